@@ -1,0 +1,219 @@
+#include "ClientLogger.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <thread>
+
+#include "ProcessInfo.h"
+#include "Utf.h"
+
+namespace {
+
+constexpr char16_t kHeader[] = u"Type\tPID\tTID\tDateTime(local)\tTickCount(local)\tSystem\tContext\tMessage\r\n";
+constexpr size_t kHeaderBytes = (sizeof(kHeader) / sizeof(char16_t) - 1) * 2;
+
+// How long a record waits for another process that is writing its own record.
+constexpr int kFileLockAttempts = 400;
+constexpr auto kFileLockPause = std::chrono::milliseconds(5);
+
+const char* LevelTag(int32_t level) {
+    switch (level) {
+        case 1: return "ERR ";
+        case 2: return "TRA ";
+        default: return "VER ";
+    }
+}
+
+void ReplaceLineBreaks(std::u16string& text) {
+    for (char16_t& c : text) {
+        if (c == u'\r' || c == u'\n') c = u' ';
+    }
+}
+
+// UTF-16LE bytes of the text, independent of the host's byte order.
+void AppendLittleEndian(std::string& out, std::u16string_view text) {
+    for (char16_t c : text) {
+        out.push_back(static_cast<char>(c & 0xFF));
+        out.push_back(static_cast<char>(c >> 8));
+    }
+}
+
+bool FileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool LockFile(int fd) {
+    for (int attempt = 0; attempt < kFileLockAttempts; ++attempt) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EWOULDBLOCK && errno != EINTR) return false;
+        std::this_thread::sleep_for(kFileLockPause);
+    }
+    return false;
+}
+
+// Writes all of data; returns the bytes actually written.
+size_t WriteAll(int fd, const char* data, size_t size) {
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    return done;
+}
+
+std::atomic<std::shared_ptr<CClientLogger>> g_instance;
+
+}  // namespace
+
+std::shared_ptr<CClientLogger> CClientLogger::Instance() { return g_instance.load(std::memory_order_acquire); }
+
+void CClientLogger::SetInstance(std::shared_ptr<CClientLogger> logger) {
+    g_instance.store(std::move(logger), std::memory_order_release);
+}
+
+bool CClientLogger::Configure(const std::string& folder, const std::string& baseName) {
+    if (zavro::platform::Utf8ToUtf16(folder).size() >= kMaxFolderChars || baseName.empty()) return false;
+    std::string trimmed = folder;
+    if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
+    if (trimmed.empty() || !FolderExists(trimmed)) return false;
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_strFolder = trimmed + "/";
+    m_strBaseName = baseName;
+    return true;
+}
+
+std::string CClientLogger::Folder() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strFolder;
+}
+
+std::string CClientLogger::BaseName() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_strBaseName;
+}
+
+std::string CClientLogger::LiveFilePath() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return LiveFilePathLocked();
+}
+
+std::string CClientLogger::BackupFilePath(int number) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return BackupFilePathLocked(number);
+}
+
+std::string CClientLogger::LiveFilePathLocked() const { return m_strFolder + m_strBaseName + ".csv"; }
+
+std::string CClientLogger::BackupFilePathLocked(int number) const {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, "_%d.csv", number);
+    return m_strFolder + m_strBaseName + suffix;
+}
+
+void CClientLogger::RollOver() {
+    m_nCurrentSize = 0;
+    const std::string live = LiveFilePathLocked();
+    time_t oldest = ::time(nullptr);
+    int chosen = 1;
+    for (int n = 1; n <= m_nBackupCount; ++n) {
+        const std::string backup = BackupFilePathLocked(n);
+        if (!FileExists(backup)) {
+            ::rename(live.c_str(), backup.c_str());
+            return;
+        }
+        struct stat st {};
+        if (::stat(backup.c_str(), &st) != 0) continue;
+        if (st.st_mtime < oldest) {
+            oldest = st.st_mtime;
+            chosen = n;
+        }
+    }
+    const std::string replaced = BackupFilePathLocked(chosen);
+    ::unlink(replaced.c_str());
+    ::rename(live.c_str(), replaced.c_str());
+}
+
+void CClientLogger::Write(int32_t level, std::string_view system, std::u16string context,
+                          std::u16string message) {
+    if (!WouldWrite(level)) return;
+    ReplaceLineBreaks(context);
+    ReplaceLineBreaks(message);
+
+    // The prefix's time and ids are taken before waiting for the lock, as the record is made.
+    const uint32_t pid = zavro::platform::GetCurrentProcessId();
+    const uint32_t tid = zavro::platform::GetCurrentThreadId();
+    const uint64_t ticks = zavro::platform::QueryPerformanceCounter();
+    const time_t now = ::time(nullptr);
+    struct tm local {};
+    ::localtime_r(&now, &local);
+    char prefix[160];
+    std::snprintf(prefix, sizeof prefix, "%s\t%4u\t%4u\t%04d-%02d-%02d %02d:%02d:%02d\t%llu\t", LevelTag(level), pid,
+                  tid, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
+                  local.tm_sec, static_cast<unsigned long long>(ticks));
+
+    std::u16string text = zavro::platform::Utf8ToUtf16(prefix);
+    text += zavro::platform::Utf8ToUtf16(system);
+    text += u'\t';
+    text += context;
+    text += u":\t";
+    text += message;
+    text += u"\r\n";
+    std::string record;
+    record.reserve(text.size() * 2);
+    AppendLittleEndian(record, text);
+
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_strFolder.empty() || m_strBaseName.empty()) return;
+
+    const uint64_t maxBytes = static_cast<uint64_t>(m_nMaxFileSizeMB) * 1048576u;
+    bool headerNeeded;
+    if (m_nMaxFileSizeMB >= 1 && m_nCurrentSize >= maxBytes) {
+        RollOver();
+        headerNeeded = true;
+    } else {
+        headerNeeded = m_nCurrentSize <= 2;
+    }
+
+    const std::string live = LiveFilePathLocked();
+    const int fd = ::open(live.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return;
+    // Other processes write the same file: each record is written whole under an exclusive lock.
+    if (!LockFile(fd)) {
+        ::close(fd);
+        return;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
+        ::close(fd);
+        return;
+    }
+    std::string bytes;
+    if (st.st_size == 0) {
+        bytes.append("\xFF\xFE", 2);
+        m_nCurrentSize = 0;
+    } else {
+        m_nCurrentSize = static_cast<uint32_t>(st.st_size);
+    }
+    if (headerNeeded) AppendLittleEndian(bytes, std::u16string_view(kHeader, kHeaderBytes / 2));
+    bytes += record;
+    m_nCurrentSize += static_cast<uint32_t>(WriteAll(fd, bytes.data(), bytes.size()));
+    ::close(fd);  // also releases the file lock
+}

@@ -1,0 +1,29 @@
+#include "ClientLoggerInit.h"
+
+#include "ClientLog.h"
+#include "ClientLogger.h"
+#include "CsidlFilePath.h"
+
+CClientLoggerInit::CClientLoggerInit() {
+    std::string path;
+    if (ClientUtils::DetermineCsidlFilePath("Logs", path)) {
+        auto logger = CClientLogger::Instance();
+        if (!logger) {
+            logger = std::make_shared<CClientLogger>();
+            CClientLogger::SetInstance(logger);
+        }
+        logger->Configure(path, kBaseName);
+        logger->SetThreshold(LOG_LEVEL_TRACE);
+    }
+    path += "/";
+    path += kBaseName;
+    path += ".csv";
+    ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "CClientLoggerInit::CClientLoggerInit", "Logging dir <%s>",
+              path.c_str());
+}
+
+CClientLoggerInit::~CClientLoggerInit() {
+    ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "CClientLoggerInit::~CClientLoggerInit",
+              "Last log line==============================================================");
+    CClientLogger::SetInstance(nullptr);
+}

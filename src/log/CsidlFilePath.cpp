@@ -1,0 +1,48 @@
+#include "CsidlFilePath.h"
+
+#include <sys/stat.h>
+
+#include "ClientLog.h"
+#include "KnownFolders.h"
+#include "Registry.h"
+
+namespace ClientUtils {
+
+namespace {
+constexpr size_t kCompanyBufferChars = 127;
+}
+
+bool DetermineCsidlFilePath(const std::string& subfolder, std::string& path) {
+    using namespace zavro::platform;
+    std::string company = "Ostrel Software";
+    const std::string product = "AntiMalware";
+
+    std::string registered;
+    RegistryKey key;
+    uint32_t rc = RegistryKey::Open(RegistryHive::LocalMachine, "Software\\VODUZad", key);
+    if (rc == 0) rc = key.QueryString("Company", registered, kCompanyBufferChars);
+    if (rc == 0 && !registered.empty() && registered.find('/') == std::string::npos && registered != "." &&
+        registered != "..") {
+        company = registered;
+    } else {
+        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "ClientUtils::DetermineCsidlFilePath",
+                  "Could not retrieve company name from the registry.  Hardwiring the path to Ostrel and "
+                  "AntiMalware.");
+    }
+
+    auto appData = KnownFolderPath(KnownFolder::AppData, true);
+    if (!appData) return false;
+
+    std::string result = *appData + "/" + company + "/" + product;
+    if (!subfolder.empty()) result += "/" + subfolder;
+
+    // Make every folder along the way; failures (an existing folder among them) are ignored.
+    for (size_t pos = result.find('/', 1); pos != std::string::npos; pos = result.find('/', pos + 1)) {
+        ::mkdir(result.substr(0, pos).c_str(), 0777);
+    }
+    ::mkdir(result.c_str(), 0777);
+    path = result;
+    return true;
+}
+
+}  // namespace ClientUtils

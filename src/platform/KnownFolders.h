@@ -1,0 +1,39 @@
+#pragma once
+// Well-known folders, and the sandbox that moves every one of them under ZAVRO_ROOT.
+//
+// Without ZAVRO_ROOT:                 With ZAVRO_ROOT=R:
+//   ProgramFiles   /opt                 R/opt
+//   CommonAppData  /var/lib             R/var/lib
+//   AppData        $XDG_DATA_HOME or    R/home/.local/share
+//                  ~/.local/share
+//   Windows        /usr                 R/usr
+//   Temp           $TEMP, $TMPDIR, /tmp $TEMP, $TMPDIR, R/tmp
+
+#include <optional>
+#include <string>
+
+namespace zavro::platform {
+
+enum class KnownFolder { ProgramFiles, CommonAppData, AppData, Windows, Temp };
+
+// The sandbox root (ZAVRO_ROOT), empty when the program works on the real system.
+std::string SandboxRoot();
+
+// The user's home folder: R/home in the sandbox, else $HOME or the password database's entry.
+std::string HomeFolder();
+
+// The folder's path, without a trailing separator. With create, the folder is made when missing.
+// Empty when it cannot be determined (or, with create, cannot be made); the last error tells why.
+std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create = false);
+
+// Where the registry hives live: the machine hive below CommonAppData, the user hive below AppData.
+std::string MachineHiveFolder();
+std::string UserHiveFolder();
+
+// Per-session folder for lock files: R/run in the sandbox, else $XDG_RUNTIME_DIR or /tmp.
+std::string RuntimeFolder();
+
+// mkdir -p; true when the folder exists afterwards.
+bool CreateFolderTree(const std::string& path);
+
+}  // namespace zavro::platform

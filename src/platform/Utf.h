@@ -1,0 +1,24 @@
+#pragma once
+// Conversions between the program's UTF-8 text and the UTF-16 that the outside world sees
+// (log file, configuration documents, the exported C interface).
+// Invalid input never fails: each bad sequence becomes U+FFFD.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zavro::platform {
+
+std::u16string Utf8ToUtf16(std::string_view utf8);
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+// Length of a null-terminated UTF-16 string; 0 for a null pointer.
+size_t Utf16Length(const char16_t* text);
+
+// UTF-8 from a null-terminated UTF-16 string; empty for a null pointer.
+std::string Utf16ToUtf8(const char16_t* text);
+
+// Cuts text to at most maxUnits UTF-16 code units without splitting a surrogate pair.
+void TruncateUtf16(std::u16string& text, size_t maxUnits);
+
+}  // namespace zavro::platform
