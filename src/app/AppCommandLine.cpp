@@ -1,0 +1,169 @@
+#include "AppCommandLine.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "InstallZAVROApp.h"
+#include "MfcHelper.h"
+#include "ReminderKey.h"
+#include "UserMessage.h"
+
+namespace {
+
+struct OptionKey {
+    const char* key;
+    CAppCommandLine::Option option;
+    bool takesValue;
+};
+
+// Compared in this order; the first key that equals the start of the option wins.
+constexpr OptionKey kKeys[] = {
+    {"I", CAppCommandLine::kInstallDir, true},       {"NL", CAppCommandLine::kNoLaunch, false},
+    {"PROXYS", CAppCommandLine::kProxyServer, true}, {"PROXYPO", CAppCommandLine::kProxyPort, true},
+    {"PROXYU", CAppCommandLine::kProxyUser, true},   {"PROXYPA", CAppCommandLine::kProxyPassword, true},
+    {"PROXYA", CAppCommandLine::kProxyAuthType, true}, {"SVEN", CAppCommandLine::kVendor, true},
+    {"SVER", CAppCommandLine::kVersion, true},       {"P", CAppCommandLine::kPage, true},
+    {"H", CAppCommandLine::kHelp, false},            {"U", CAppCommandLine::kUpdate, false},
+    {"NS", CAppCommandLine::kClearReminder, false},  {"F", CAppCommandLine::kFinish, false},
+};
+
+constexpr uint32_t IDS_HELP_TEXT = 144;
+constexpr uint32_t IDS_VENDOR_BETA = 373;
+
+bool StartsWithIgnoringCase(const std::string& text, const char* key) {
+    size_t i = 0;
+    for (; key[i]; ++i) {
+        if (i >= text.size()) return false;
+        if (std::toupper(static_cast<unsigned char>(text[i])) != key[i]) return false;
+    }
+    return true;
+}
+
+std::string Trim(const std::string& text) {
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// Base-10 integer as the C run time reads it: leading blanks, a sign, digits; anything else is 0.
+int32_t ReadPageNumber(const std::string& text) {
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
+    return static_cast<int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+bool TakesValue(int32_t option) {
+    for (const auto& key : kKeys) {
+        if (key.option == option) return key.takesValue;
+    }
+    return false;
+}
+
+std::string LowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+}  // namespace
+
+CAppCommandLine::CAppCommandLine(const std::string& installDir) : m_strInstallDir(installDir) {}
+
+CAppCommandLine::Option CAppCommandLine::MatchOption(const std::string& text) {
+    for (const auto& key : kKeys) {
+        if (StartsWithIgnoringCase(text, key.key)) return key.option;
+    }
+    return kNone;
+}
+
+bool CAppCommandLine::IsOptionWord(const std::string& word, std::string& optionText) {
+    if (word.empty() || (word[0] != '/' && word[0] != '-')) return false;
+    // On this system absolute paths begin with "/", and /I takes one: a word with a second "/"
+    // is a path, never an option (no option key contains "/").
+    if (word[0] == '/' && word.find('/', 1) != std::string::npos) return false;
+    optionText = word.substr(1);
+    return true;
+}
+
+void CAppCommandLine::ParseCommandLine(const std::vector<std::string>& arguments) {
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string optionText;
+        const bool isFlag = IsOptionWord(arguments[i], optionText);
+        ParseParam(isFlag ? optionText : arguments[i], isFlag, i + 1 == arguments.size());
+    }
+}
+
+void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*isLast*/) {
+    if (isFlag) {
+        const Option option = MatchOption(param);
+        if (option == kNone) return;  // unknown options change nothing, not even the pending option
+        m_nPendingOption = option;
+        switch (option) {
+            case kNoLaunch: m_bNoLaunch = true; break;
+            case kHelp: m_bHelp = true; break;
+            case kUpdate: m_bUpdate = true; break;
+            case kClearReminder: m_bClearReminder = true; break;
+            case kFinish: m_bFinish = true; break;
+            default: break;
+        }
+        return;
+    }
+
+    if (!TakesValue(m_nPendingOption)) {
+        m_nPendingOption = kNone;
+        return;
+    }
+    // The pending option stays: of several plain arguments after one option the last one wins.
+    const std::string value = Trim(param);
+    switch (m_nPendingOption) {
+        case kInstallDir: m_strInstallDir = value; break;
+        case kProxyServer:
+            m_strProxyServer = value;
+            m_bProxyServerGiven = true;
+            break;
+        case kProxyPort: m_strProxyPort = value; break;
+        case kProxyUser:
+            m_strProxyUser = value;
+            m_bProxyUserGiven = true;
+            break;
+        case kProxyPassword: m_strProxyPassword = value; break;
+        case kProxyAuthType: m_strProxyAuthType = value; break;
+        case kVendor: m_strVendor = value; break;
+        case kVersion: m_strVersion = value; break;
+        case kPage: m_nPage = ReadPageNumber(param); break;
+        default: break;
+    }
+}
+
+bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
+    if (m_bHelp) {
+        std::string help;
+        MfcHelper::LoadStringSafely(IDS_HELP_TEXT, help);
+        ShowUserMessage(help, UserMessageIcon::Question);
+        return false;
+    }
+    app.m_nStartPage = m_bFinish ? 5 : m_nPage;
+    app.m_bUpdateMode = m_bUpdate;
+    app.m_strProxyServer = m_strProxyServer;
+    app.m_bProxyServerGiven = m_bProxyServerGiven;
+    app.m_strProxyPort = m_strProxyPort;
+    app.m_strProxyUser = m_strProxyUser;
+    app.m_bProxyUserGiven = m_bProxyUserGiven;
+    app.m_strProxyPassword = m_strProxyPassword;
+    app.m_strProxyAuthType = m_strProxyAuthType;
+
+    const std::string& path = app.m_strProgramPath;
+    const std::string fileName = path.substr(path.find_last_of('/') + 1);
+    if (LowerCase(fileName).find("beta") != std::string::npos) {
+        MfcHelper::LoadStringSafely(IDS_VENDOR_BETA, app.m_strVendor);
+    }
+    if (!m_strVendor.empty()) app.m_strVendor = m_strVendor;
+    if (!m_strVersion.empty()) app.m_strVersion = m_strVersion;
+    app.m_strInstallDir = m_strInstallDir;
+    if (m_bClearReminder) ClearReminder();
+    app.m_bNoLaunch = m_bNoLaunch;
+    app.m_bNeedsElevation = !m_bUpdate && !m_bFinish;
+    return true;
+}

@@ -1,0 +1,199 @@
+#include "InstallZAVROApp.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+#include "AppCommandLine.h"
+#include "Apartment.h"
+#include "ClientLog.h"
+#include "ErrorCodes.h"
+#include "KnownFolders.h"
+#include "LastError.h"
+#include "MfcHelper.h"
+#include "ProcessInfo.h"
+#include "UiLanguage.h"
+#include "UserMessage.h"
+#include "VersionInfo.h"
+
+namespace {
+
+constexpr const char* kSystem = "InstallZAVRO";
+constexpr const char* kContext = "CInstallZAVROApp::InitInstance";
+constexpr const char* kInstanceMutexName = "Local\\{20C239AB-7A8B-4F98-B403-DFAB8F891E2A}";
+constexpr unsigned kMessagePendingDelayMs = 20000;
+
+constexpr uint32_t IDS_DEFAULT_VERSION = 158;
+constexpr uint32_t IDS_REGISTRY_KEY = 167;
+constexpr uint32_t IDS_INSTALL_SUBFOLDER = 170;
+constexpr uint32_t IDS_OLE_FAILED = 174;
+constexpr uint32_t IDS_VENDOR = 370;
+constexpr uint32_t IDS_LANGUAGE_CODE = 374;
+constexpr uint32_t IDS_LANGUAGE_CODE_GERMAN = 375;
+constexpr uint32_t IDS_LANGUAGE_CODE_ITALIAN = 376;
+constexpr uint32_t IDS_LANGUAGE_CODE_PORTUGUESE = 377;
+constexpr uint32_t IDS_APP_TITLE = 57344;
+constexpr int32_t kProductCodeBasic = 411;
+
+constexpr const char* kResourcesFailed =
+    "The ZAVRO Setup was not able to load the proper resources and cannot continue.\n\n"
+    "Please contact technical support for guidence.";
+
+CInstallZAVROApp* g_app = nullptr;
+
+std::string LoadString(uint32_t id) {
+    std::string text;
+    MfcHelper::LoadStringSafely(id, text);
+    return text;
+}
+
+// A folder name from the string table ("Ostrel Software\ZAVRO") as a path below base.
+std::string AppendPath(const std::string& base, std::string relative) {
+    for (char& c : relative) {
+        if (c == '\\') c = '/';
+    }
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    return relative.empty() ? base : base + "/" + relative;
+}
+
+}  // namespace
+
+CInstallZAVROApp::CInstallZAVROApp() {
+    // Everything of this process is worth a line from here on.
+    SetClientLogLevel(LOG_LEVEL_VERBOSE);
+    g_app = this;
+}
+
+CInstallZAVROApp::~CInstallZAVROApp() {
+    if (g_app == this) g_app = nullptr;
+}
+
+CInstallZAVROApp* CInstallZAVROApp::Current() { return g_app; }
+
+bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
+    ReadVersionResource();
+    ChooseLanguage();
+    if (!TakeInstanceMutex()) return false;
+    if (!InitializeOle()) return false;
+    PrepareProfile();
+    if (!PreparePathsAndFonts()) return false;
+    if (!ReadCommandLine(arguments)) return false;
+    // The wizard and the decisions that come before it are the next steps of start-up.
+    return false;
+}
+
+int CInstallZAVROApp::ExitInstance() {
+    if (m_bOleInitialized) {
+        zavro::platform::OleUninitialize();
+        m_bOleInitialized = false;
+    }
+    m_pInstanceMutex.reset();
+    m_profile.SaveStdProfileSettings();
+    return 0;
+}
+
+void CInstallZAVROApp::ReadVersionResource() {
+    using namespace zavro::platform;
+    const VersionResource& resource = ProgramVersionResource();
+    m_strFileVersion = QueryVersionString(resource, "FileVersion");
+    m_strProductVersion = QueryVersionString(resource, "ProductVersion");
+    if (m_strFileVersion.empty()) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "Couldn't get product version from resources.");
+    } else {
+        ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, " Installer file version is %s. Installer product version is %s",
+                  m_strFileVersion.c_str(), m_strProductVersion.c_str());
+    }
+}
+
+void CInstallZAVROApp::ChooseLanguage() {
+    using namespace zavro::platform;
+    const uint16_t userLanguage = GetUserDefaultUILanguage();
+    ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Thread Locale was: %u", userLanguage);
+
+    uint16_t language;
+    switch (userLanguage) {
+        case LANG_ID_GERMAN:
+        case LANG_ID_ENGLISH_US:
+        case LANG_ID_ITALIAN:
+        case LANG_ID_PORTUGUESE_BRAZIL: language = userLanguage; break;
+        default: {
+            // The build's own language decides for everybody else.
+            const std::string code = LoadString(IDS_LANGUAGE_CODE);
+            if (code == LoadString(IDS_LANGUAGE_CODE_GERMAN)) {
+                language = LANG_ID_GERMAN;
+            } else if (code == LoadString(IDS_LANGUAGE_CODE_ITALIAN)) {
+                language = LANG_ID_ITALIAN;
+            } else if (code == LoadString(IDS_LANGUAGE_CODE_PORTUGUESE)) {
+                language = LANG_ID_PORTUGUESE_BRAZIL;
+            } else {
+                language = LANG_ID_ENGLISH_US;
+            }
+        }
+    }
+
+    if (SetThreadUILanguage(language) == language) {
+        ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Thread UI language is now: %u", language);
+    } else {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "Could not set Thread language. Error: %d",
+                  static_cast<int>(GetLastError()));
+    }
+    m_wLanguage = language;
+}
+
+bool CInstallZAVROApp::TakeInstanceMutex() {
+    uint32_t error = 0;
+    m_pInstanceMutex = zavro::platform::InstanceLock::Acquire(kInstanceMutexName, &error);
+    // Another installer runs in this session: leave quietly.
+    return error != zavro::platform::ERROR_ALREADY_EXISTS;
+}
+
+bool CInstallZAVROApp::InitializeOle() {
+    using namespace zavro::platform;
+    if (FAILED(OleInitialize())) {
+        ShowUserMessage(LoadString(IDS_OLE_FAILED), UserMessageIcon::Exclamation);
+        return false;
+    }
+    m_bOleInitialized = true;
+    // Long calls into the product service must not bother the user with a busy notice.
+    SetMessagePendingDelay(kMessagePendingDelayMs);
+    return true;
+}
+
+void CInstallZAVROApp::PrepareProfile() {
+    m_profile.SetRegistryKey(LoadString(IDS_REGISTRY_KEY), LoadString(IDS_APP_TITLE));
+    m_profile.LoadStdProfileSettings(4);
+    m_profile.SetSettingsBase("Settings");
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QStyle* style = QStyleFactory::create(QStringLiteral("Fusion"))) app->setStyle(style);
+    }
+}
+
+bool CInstallZAVROApp::PreparePathsAndFonts() {
+    using namespace zavro::platform;
+    m_strProgramPath = ProgramPath();
+    if (m_strProgramPath.empty()) {
+        ShowUserMessage(kResourcesFailed, UserMessageIcon::Exclamation);
+        return false;
+    }
+
+    // The wizard's typefaces ship with the pages; until they are registered the pages use the
+    // system's font of the same family.
+    m_hRegularFont = -1;
+    m_hBoldFont = -1;
+
+    auto programFiles = KnownFolderPath(KnownFolder::ProgramFiles);
+    if (!programFiles) return false;
+    m_strDefaultInstallDir = AppendPath(*programFiles, LoadString(IDS_INSTALL_SUBFOLDER));
+    m_strInstallDir = m_strDefaultInstallDir;
+
+    m_strVersion = LoadString(IDS_DEFAULT_VERSION);
+    m_nNewProductCode = kProductCodeBasic;
+    m_strVendor = LoadString(IDS_VENDOR);
+    m_strLanguageCode = LoadString(IDS_LANGUAGE_CODE);
+    return true;
+}
+
+bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments) {
+    CAppCommandLine commandLine(m_strInstallDir);
+    commandLine.ParseCommandLine(arguments);
+    return commandLine.ApplyTo(*this);
+}

@@ -1,0 +1,91 @@
+#pragma once
+// The installer's application object: the single shared state of one installer process.
+// It is constructed before start-up (opening the log) and destroyed after shutdown (closing it).
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AppProfile.h"
+#include "ClientLoggerInit.h"
+#include "InstanceLock.h"
+
+class CServerConnectionInstance;
+
+class CInstallZAVROApp {
+public:
+    CInstallZAVROApp();
+    ~CInstallZAVROApp();
+    CInstallZAVROApp(const CInstallZAVROApp&) = delete;
+    CInstallZAVROApp& operator=(const CInstallZAVROApp&) = delete;
+
+    // Start-up with the command-line arguments (without the program name). Always returns
+    // false: the process ends through ExitInstance when it returns.
+    bool InitInstance(const std::vector<std::string>& arguments);
+    // Shutdown; the result is the process exit code.
+    int ExitInstance();
+
+    // The process's application object; null while none exists.
+    static CInstallZAVROApp* Current();
+
+    // The log bracket comes first: it opens the log before anything else is built.
+    CClientLoggerInit m_logInit;
+
+    bool m_bUpdateMode = false;
+    std::string m_strProxyServer;
+    bool m_bProxyServerGiven = false;
+    std::string m_strProxyPort = "8080";
+    std::string m_strProxyUser;
+    bool m_bProxyUserGiven = false;
+    std::string m_strProxyPassword;
+    std::string m_strProxyAuthType = "BASIC";
+    std::unique_ptr<zavro::platform::InstanceLock> m_pInstanceMutex;
+    int m_hRegularFont = -1;  // application font ids; -1 when the font is not available
+    int m_hBoldFont = -1;
+    bool m_bClearTypeWasOn = false;
+    CServerConnectionInstance* m_pServerConnection = nullptr;
+    std::array<QImage, 8> m_bmpPages;
+    int32_t m_nStartPage = 0;
+    bool m_bNoLaunch = false;
+    bool m_bRestartRequired = false;
+    bool m_bInstallSucceeded = false;
+    bool m_bInternetReachable = true;
+    std::string m_strInstallDir;
+    std::string m_strDefaultInstallDir;
+    std::string m_strProgramPath;
+    int64_t m_tRemindTime = 0;
+    std::string m_strVendor;
+    uint32_t m_wLanguage = 1033;
+    std::string m_strLanguageCode;
+    int32_t m_nNewProductCode = 0;
+    int32_t m_nInstalledProductCode = 0;
+    std::string m_strVersion;
+    std::string m_strInstalledLocation;
+    std::list<std::string> m_lstIncompatibles;
+    bool m_bIncompatiblesFound = false;
+    bool m_bDowngrade = false;
+    bool m_bUpgrade = false;
+    bool m_bNeedsElevation = false;
+    std::string m_strFileVersion;
+    std::string m_strProductVersion;
+    std::string m_strInstallExeName;
+
+    // The framework's per-user settings (registry key, recent-file list).
+    AppProfile m_profile;
+
+private:
+    // Start-up steps, in the order InitInstance runs them; each returns false to end start-up.
+    void ReadVersionResource();
+    void ChooseLanguage();
+    bool TakeInstanceMutex();
+    bool InitializeOle();
+    void PrepareProfile();
+    bool PreparePathsAndFonts();
+    bool ReadCommandLine(const std::vector<std::string>& arguments);
+
+    bool m_bOleInitialized = false;
+};

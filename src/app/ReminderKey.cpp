@@ -1,0 +1,10 @@
+#include "ReminderKey.h"
+
+#include "Registry.h"
+
+bool ClearReminder() {
+    using namespace zavro::platform;
+    RegistryKey key;
+    if (RegistryKey::Create(RegistryHive::CurrentUser, kReminderKeyPath, key) != 0) return false;
+    return key.DeleteValue(kRemindTimeValue) == 0;
+}

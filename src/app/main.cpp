@@ -1,0 +1,27 @@
+// zavro-setup: the installer program.
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "InstallZAVROApp.h"
+
+namespace {
+// Constructed before main and destroyed after it, so the log brackets the whole process.
+CInstallZAVROApp theApp;
+
+// Without any display the program still answers /H and writes its log: it runs on the
+// offscreen platform and prints its messages instead of showing them.
+void ChooseHeadlessPlatformWhenNeeded() {
+    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+    if (!hasDisplay && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Taken before the GUI library removes the options it knows from argv.
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    ChooseHeadlessPlatformWhenNeeded();
+    QApplication application(argc, argv);
+    theApp.InitInstance(arguments);
+    return theApp.ExitInstance();
+}

@@ -1,0 +1,158 @@
+// The command line: prefix matching, pending values, page numbers and what reaches the application object.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "AppCommandLine.h"
+#include "InstallZAVROApp.h"
+#include "ErrorCodes.h"
+#include "Registry.h"
+#include "ReminderKey.h"
+
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zavro-app-test-XXXXXX";
+        m_root = mkdtemp(pattern);
+        setenv("ZAVRO_ROOT", m_root.c_str(), 1);
+        m_app = std::make_unique<CInstallZAVROApp>();
+        m_app->m_strProgramPath = "/media/usb/ZAVROSetup";
+        m_app->m_strVendor = "Caldorn";
+        m_app->m_strVersion = "5.0.0";
+        m_app->m_strInstallDir = m_app->m_strDefaultInstallDir = "/opt/Ostrel Software/ZAVRO";
+    }
+    void TearDown() override {
+        m_app.reset();
+        unsetenv("ZAVRO_ROOT");
+        std::filesystem::remove_all(m_root);
+    }
+
+    // Parses the arguments and copies them into the application object.
+    bool Run(const std::vector<std::string>& arguments) {
+        CAppCommandLine commandLine(m_app->m_strInstallDir);
+        commandLine.ParseCommandLine(arguments);
+        return commandLine.ApplyTo(*m_app);
+    }
+
+    std::string m_root;
+    std::unique_ptr<CInstallZAVROApp> m_app;
+};
+
+struct Case {
+    std::vector<std::string> arguments;
+    int32_t startPage;
+    bool updateMode;
+    bool proxyServerGiven;
+    std::string proxyServer;
+    std::string installDir;
+    bool needsElevation;
+};
+
+TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
+    const std::string defaultDir = "/opt/Ostrel Software/ZAVRO";
+    const Case cases[] = {
+        {{}, 0, false, false, "", defaultDir, true},
+        {{"/PAGE", "3"}, 3, false, false, "", defaultDir, true},
+        {{"/PAGE", "3", "/F"}, 5, false, false, "", defaultDir, false},  // /F wins over /PAGE
+        {{"/Finish", "/page", "2"}, 5, false, false, "", defaultDir, false},
+        {{"/page", "three"}, 0, false, false, "", defaultDir, true},     // not a number reads as 0
+        {{"/p", "  7x"}, 7, false, false, "", defaultDir, true},        // C run-time reading
+        {{"/PROXY", "4"}, 4, false, false, "", defaultDir, true},       // matches no proxy key: /PAGE
+        {{"-u"}, 0, true, false, "", defaultDir, false},
+        {{"/u"}, 0, true, false, "", defaultDir, false},
+        {{"/Update"}, 0, true, false, "", defaultDir, false},
+        {{"/PROXYSERVER"}, 0, false, false, "", defaultDir, true},      // no value: no proxy
+        {{"/PROXYSERVER", "a:1", "b:2"}, 0, false, true, "b:2", defaultDir, true},  // the last value wins
+        {{"/proxys", "  proxy.lan  "}, 0, false, true, "proxy.lan", defaultDir, true},
+        {{"/I", " /srv/zavro "}, 0, false, false, "", "/srv/zavro", true},
+        {{"/I", "/srv/my apps/zavro"}, 0, false, false, "", "/srv/my apps/zavro", true},  // a path is a value
+        {{"/NL", "stray", "/PAGE", "2"}, 2, false, false, "", defaultDir, true},
+        {{"/PAGE", "/XYZ", "6"}, 6, false, false, "", defaultDir, true},  // unknown: pending stays
+        {{"/PAGE", "/U", "6"}, 0, true, false, "", defaultDir, false},   // a flag drops the next value
+        {{"/N", "/PAGE", "1"}, 1, false, false, "", defaultDir, true},   // /N alone is no option
+        {{"stray", "/PAGE", "8", "stray"}, 0, false, false, "", defaultDir, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Run(c.arguments));
+        EXPECT_EQ(m_app->m_nStartPage, c.startPage);
+        EXPECT_EQ(m_app->m_bUpdateMode, c.updateMode);
+        EXPECT_EQ(m_app->m_bProxyServerGiven, c.proxyServerGiven);
+        EXPECT_EQ(m_app->m_strProxyServer, c.proxyServer);
+        EXPECT_EQ(m_app->m_strInstallDir, c.installDir);
+        EXPECT_EQ(m_app->m_bNeedsElevation, c.needsElevation);
+    }
+}
+
+TEST_F(CommandLineTest, ProxyDetailsAndFlagsAreCopied) {
+    ASSERT_TRUE(Run({"/PROXYSERVER", "proxy", "/PROXYPORT", "3128", "/PROXYUSER", "bob", "/PROXYPASSWORD", "s3cret",
+                     "/PROXYAUTHTYPE", "NTLM", "/NL"}));
+    EXPECT_EQ(m_app->m_strProxyPort, "3128");
+    EXPECT_EQ(m_app->m_strProxyUser, "bob");
+    EXPECT_TRUE(m_app->m_bProxyUserGiven);
+    EXPECT_EQ(m_app->m_strProxyPassword, "s3cret");
+    EXPECT_EQ(m_app->m_strProxyAuthType, "NTLM");
+    EXPECT_TRUE(m_app->m_bNoLaunch);
+
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Run({}));
+    EXPECT_EQ(m_app->m_strProxyPort, "8080");
+    EXPECT_EQ(m_app->m_strProxyAuthType, "BASIC");
+    EXPECT_FALSE(m_app->m_bProxyUserGiven);
+    EXPECT_FALSE(m_app->m_bNoLaunch);
+}
+
+TEST_F(CommandLineTest, VendorAndVersion) {
+    struct VendorCase {
+        std::string programPath;
+        std::vector<std::string> arguments;
+        std::string vendor;
+        std::string version;
+    };
+    const VendorCase cases[] = {
+        {"/media/usb/ZAVROSetup", {}, "Caldorn", "5.0.0"},
+        {"/media/usb/ZAVROSetupBETA", {}, "CaldornBeta", "5.0.0"},
+        {"/media/beta/ZAVROSetup", {}, "Caldorn", "5.0.0"},  // only the file name counts
+        {"/media/usb/zavro-Beta-2", {"/SVEN", "Other"}, "Other", "5.0.0"},
+        {"/media/usb/ZAVROSetup", {"/SVEN", " ", "/SVER", ""}, "Caldorn", "5.0.0"},  // empty values change nothing
+        {"/media/usb/ZAVROSetup", {"/sven", "Acme", "/sver", "6.1.2"}, "Acme", "6.1.2"},
+    };
+    for (const VendorCase& c : cases) {
+        SCOPED_TRACE(c.programPath + " " + ::testing::PrintToString(c.arguments));
+        TearDown();
+        SetUp();
+        m_app->m_strProgramPath = c.programPath;
+        ASSERT_TRUE(Run(c.arguments));
+        EXPECT_EQ(m_app->m_strVendor, c.vendor);
+        EXPECT_EQ(m_app->m_strVersion, c.version);
+    }
+}
+
+TEST_F(CommandLineTest, HelpEndsStartUpWithoutOtherEffects) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run({"/PAGE", "3", "/h"}));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(printed.rfind("This program supports the following command-line parameters:", 0), 0u) << printed;
+    EXPECT_EQ(m_app->m_nStartPage, 0);
+}
+
+TEST_F(CommandLineTest, ClearReminderDeletesTheStoredReminderTime) {
+    using namespace zavro::platform;
+    RegistryKey key;
+    ASSERT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, kReminderKeyPath, key), 0u);
+    ASSERT_EQ(key.SetQWord(kRemindTimeValue, 4102444800ull), 0u);
+    ASSERT_TRUE(Run({"/U"}));
+    uint64_t stored = 0;
+    EXPECT_EQ(key.QueryQWord(kRemindTimeValue, stored), 0u);  // /U alone keeps it
+    ASSERT_TRUE(Run({"/U", "/NS"}));
+    EXPECT_EQ(key.QueryQWord(kRemindTimeValue, stored), zavro::platform::ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
