@@ -1,6 +1,7 @@
 // Rollover into three backups, and records from many threads and processes at once.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

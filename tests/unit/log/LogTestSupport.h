@@ -13,6 +13,17 @@
 #include "Utf.h"
 
 class LogSandboxTest : public ::testing::Test {
+public:
+    static std::vector<std::string> Fields(const std::string& line) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (size_t pos; (pos = line.find('\t', start)) != std::string::npos; start = pos + 1) {
+            fields.push_back(line.substr(start, pos - start));
+        }
+        fields.push_back(line.substr(start));
+        return fields;
+    }
+
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/zavro-log-test-XXXXXX";
@@ -53,16 +64,6 @@ protected:
         }
         if (start < text.size()) lines.push_back(text.substr(start) + "<unterminated>");
         return lines;
-    }
-
-    static std::vector<std::string> Fields(const std::string& line) {
-        std::vector<std::string> fields;
-        size_t start = 0;
-        for (size_t pos; (pos = line.find('\t', start)) != std::string::npos; start = pos + 1) {
-            fields.push_back(line.substr(start, pos - start));
-        }
-        fields.push_back(line.substr(start));
-        return fields;
     }
 
     std::string m_root;
