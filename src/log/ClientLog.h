@@ -23,7 +23,7 @@ void ClientLog(int32_t level, const char* system, const char* context, const cha
     __attribute__((format(printf, 4, 5)));
 
 // As ClientLog, followed by " [Error <code>, <system text>]." when the system has a text for
-// the code. An HRESULT of the Win32 facility is reduced to its low 16 bits first.
+// the code. An error code whose facility bits (16 to 28) read 8 is reduced to its low 16 bits first.
 void ClientLogError(uint32_t errorCode, int32_t level, const char* system, const char* context,
                     const char* format, ...) __attribute__((format(printf, 5, 6)));
 

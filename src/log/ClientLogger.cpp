@@ -79,14 +79,21 @@ size_t WriteAll(int fd, const char* data, size_t size) {
     return done;
 }
 
-std::atomic<std::shared_ptr<CClientLogger>> g_instance;
+// Never destroyed: the application object is a global too, and it writes the last record from
+// its destructor, whatever the order in which the program's globals are torn down.
+std::atomic<std::shared_ptr<CClientLogger>>& InstanceHolder() {
+    static auto* holder = new std::atomic<std::shared_ptr<CClientLogger>>();
+    return *holder;
+}
 
 }  // namespace
 
-std::shared_ptr<CClientLogger> CClientLogger::Instance() { return g_instance.load(std::memory_order_acquire); }
+std::shared_ptr<CClientLogger> CClientLogger::Instance() {
+    return InstanceHolder().load(std::memory_order_acquire);
+}
 
 void CClientLogger::SetInstance(std::shared_ptr<CClientLogger> logger) {
-    g_instance.store(std::move(logger), std::memory_order_release);
+    InstanceHolder().store(std::move(logger), std::memory_order_release);
 }
 
 bool CClientLogger::Configure(const std::string& folder, const std::string& baseName) {

@@ -101,6 +101,8 @@ uint32_t ErrorFromErrno(int errnoValue) {
 
 std::string FormatSystemMessage(uint32_t code) {
     const auto& table = MessageTable();
+    // A failure HRESULT of the Win32 facility carries a system error code in its low word.
+    if ((code & 0x80000000u) && ((code >> 16) & 0x1FFF) == 7) code &= 0xFFFF;
     auto it = table.find(code);
     if (it == table.end()) return {};
     return std::string(it->second) + "\r\n";

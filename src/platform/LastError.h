@@ -13,7 +13,8 @@ void SetLastError(uint32_t code);
 uint32_t ErrorFromErrno(int errnoValue);
 
 // The system's message text for an error code, ending in "\r\n" as the system writes it;
-// empty when the system has no text for the code.
+// empty when the system has no text for the code. An HRESULT of the Win32 facility has the text
+// of its system error code.
 std::string FormatSystemMessage(uint32_t code);
 
 }  // namespace zavro::platform

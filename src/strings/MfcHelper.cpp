@@ -1,0 +1,29 @@
+#include "MfcHelper.h"
+
+#include "ClientLog.h"
+#include "StringTable.h"
+#include "UiLanguage.h"
+
+namespace MfcHelper {
+
+bool LoadStringSafely(uint32_t id, std::string& out) {
+    const auto& catalog = zavro::strings::StringCatalog::Embedded();
+    if (const std::string* text = catalog.FindWithFallback(zavro::platform::GetThreadUILanguage(), id)) {
+        out = *text;
+        return true;
+    }
+    out = "!MISSING!";
+    ClientLog(LOG_LEVEL_ERROR, "Resources", "MfcHelper::LoadStringSafely",
+              "Could not load string resource for ID %u.", static_cast<unsigned>(id));
+    return false;
+}
+
+}  // namespace MfcHelper
+
+bool LoadStringForLanguage(uint16_t language, uint32_t id, std::string& out) {
+    // A missing block of the id (id / 16 + 1) and a missing entry in a present block end the same way.
+    const std::string* text = zavro::strings::StringCatalog::Embedded().Find(language, id);
+    if (!text) return false;
+    out = *text;
+    return true;
+}
