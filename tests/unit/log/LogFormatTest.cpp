@@ -129,7 +129,8 @@ TEST_F(LogSandboxTest, ErrorSuffixCarriesTheCodeAndTheSystemTextWithoutLineBreak
     };
     const Case cases[] = {
         {2, "open failed [Error 2, The system cannot find the file specified.]."},
-        {0x80070005, "open failed [Error 5, Access is denied.]."},  // Win32-facility HRESULT
+        {0x80080005, "open failed [Error 5, Access is denied.]."},  // facility 8: reduced to its low word
+        {0x80070005, "open failed [Error 2147942405, Access is denied.]."},  // the system knows its text
         {0x80004005, "open failed"},                                  // no text: no suffix
         {987654, "open failed"},
     };
