@@ -36,12 +36,16 @@ function(zavro_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
+  set(properties TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "ZAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAVRO_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
+  if(ARG_LABELS)
+    list(APPEND properties LABELS "${ARG_LABELS}")
+  endif()
   include(GoogleTest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "ZAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAVRO_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
+    PROPERTIES ${properties})
 endfunction()
 
 # Adds every immediate sub-folder of DIR that has a CMakeLists.txt, and DIR itself if it has one.

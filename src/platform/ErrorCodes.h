@@ -48,6 +48,7 @@ inline constexpr uint32_t ERROR_KEY_DELETED = 1018;
 inline constexpr uint32_t ERROR_CANCELLED = 1223;
 inline constexpr uint32_t ERROR_TIMEOUT = 1460;
 inline constexpr uint32_t ERROR_INSTALL_FAILURE = 1603;
+inline constexpr uint32_t ERROR_UNSUPPORTED_TYPE = 1630;
 inline constexpr uint32_t ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
 
 // Exit code reported for a process that has not ended yet.

@@ -60,6 +60,7 @@ const std::unordered_map<uint32_t, const char*>& MessageTable() {
         {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
         {ERROR_CANCELLED, "The operation was canceled by the user."},
         {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
+        {ERROR_UNSUPPORTED_TYPE, "Data of this type is not supported."},
         {ERROR_INSTALL_FAILURE, "Fatal error during installation."},
         {ERROR_SUCCESS_REBOOT_REQUIRED,
          "The requested operation is successful. Changes will not be effective until the system is rebooted."},

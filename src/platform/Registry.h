@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ErrorCodes.h"
+
 namespace zavro::platform {
 
 enum class RegistryHive { LocalMachine, CurrentUser };
@@ -22,8 +24,6 @@ inline constexpr uint32_t REG_DWORD = 4;
 inline constexpr uint32_t REG_MULTI_SZ = 7;
 inline constexpr uint32_t REG_QWORD = 11;
 
-// ERROR_UNSUPPORTED_TYPE: a typed query found a value of another type.
-inline constexpr uint32_t ERROR_UNSUPPORTED_TYPE = 1630;
 
 struct RegistryValue {
     uint32_t type = REG_NONE;
