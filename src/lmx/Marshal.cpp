@@ -1,0 +1,83 @@
+// Writing a document: every defined attribute in declared order, children in content-model
+// order.
+#include "Binding.h"
+#include "ErrorCodes.h"
+#include "LastError.h"
+
+namespace lmx {
+namespace {
+
+class c_marshaller {
+public:
+    c_marshaller(c_xml_writer& writer, std::string_view program_file) : writer_(writer), program_file_(program_file) {}
+
+    int write_element(std::string_view name, const c_element_type& type, Cuser_base& object);
+
+private:
+    void write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object);
+
+    c_xml_writer& writer_;
+    std::string_view program_file_;
+};
+
+void c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object) {
+    const c_attribute_slot slot = descriptor.slot(object);
+    switch (descriptor.type) {
+        case c_value_type::string: writer_.attribute(descriptor.name, *static_cast<const xs_string*>(slot.value)); break;
+        case c_value_type::boolean: writer_.attribute(descriptor.name, *static_cast<const xs_boolean*>(slot.value)); break;
+        case c_value_type::int32:
+            writer_.attribute(descriptor.name, static_cast<int64_t>(*static_cast<const xs_int*>(slot.value)));
+            break;
+        case c_value_type::uint32:
+            writer_.attribute(descriptor.name, static_cast<uint64_t>(*static_cast<const xs_unsignedInt*>(slot.value)));
+            break;
+        case c_value_type::uint64:
+            writer_.attribute(descriptor.name, static_cast<uint64_t>(*static_cast<const xs_unsignedLong*>(slot.value)));
+            break;
+    }
+}
+
+int c_marshaller::write_element(std::string_view name, const c_element_type& type, Cuser_base& object) {
+    writer_.start_tag_open(name);
+    for (const auto& attribute : type.attributes) write_attribute(attribute, object);
+    if (type.children.empty()) {
+        writer_.start_tag_close_empty();
+        return ELMX_OK;
+    }
+    writer_.start_tag_close_with_content();
+    for (const auto& child : type.children) {
+        switch (child.kind) {
+            case c_child_kind::mandatory:
+                if (!*child.present(object))
+                    return report_error(ELMX_OCCURRENCE_ERROR_ON_MARSHAL, child.name, program_file_, __LINE__, -1);
+                [[fallthrough]];
+            case c_child_kind::optional:
+                if (*child.present(object))
+                    if (int code = write_element(child.name, child.type(), *child.object(object))) return code;
+                break;
+            case c_child_kind::list: {
+                const Tlist_base& list = *child.list(object);
+                for (size_t i = 0; i < list.size(); ++i)
+                    if (int code = write_element(child.name, child.type(), const_cast<Cuser_base&>(list.item_base(i))))
+                        return code;
+                break;
+            }
+            case c_child_kind::text:
+                if (*child.present(object)) writer_.text_element(child.name, *child.text(object));
+                break;
+        }
+    }
+    writer_.end_tag(name);
+    return ELMX_OK;
+}
+
+}  // namespace
+
+int marshal_document(c_xml_writer& writer, const c_document_type& document, const Cuser_base& root) {
+    c_marshaller marshaller(writer, document.program_file);
+    // The type tables hand out one kind of access for reading and writing; nothing is
+    // changed through it here.
+    return marshaller.write_element(document.root_name, document.root_type(), const_cast<Cuser_base&>(root));
+}
+
+}  // namespace lmx

@@ -1,0 +1,25 @@
+# The library's sources, shared with the fuzzing build (fuzz/), which compiles its own
+# instrumented copy.
+set(ZAVRO_LMX_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ZAVRO_LMX_SOURCES
+  ${ZAVRO_LMX_DIR}/ErrorCodes.cpp
+  ${ZAVRO_LMX_DIR}/LastError.cpp
+  ${ZAVRO_LMX_DIR}/Marshal.cpp
+  ${ZAVRO_LMX_DIR}/Serialization.cpp
+  ${ZAVRO_LMX_DIR}/Unmarshal.cpp
+  ${ZAVRO_LMX_DIR}/Utf8.cpp
+  ${ZAVRO_LMX_DIR}/ValueSyntax.cpp
+  ${ZAVRO_LMX_DIR}/XmlReaderDtd.cpp
+  ${ZAVRO_LMX_DIR}/XmlReaderInput.cpp
+  ${ZAVRO_LMX_DIR}/XmlReaderMarkup.cpp
+  ${ZAVRO_LMX_DIR}/XmlReaderReferences.cpp
+  ${ZAVRO_LMX_DIR}/XmlWriter.cpp
+  ${ZAVRO_LMX_DIR}/ServiceConfig/ServiceConfig.cpp
+)
+list(APPEND ZAVRO_LMX_SOURCES
+  ${ZAVRO_LMX_DIR}/ScanConfig/ScanConfig.cpp
+  ${ZAVRO_LMX_DIR}/SoftwareUpdateConfig/SoftwareUpdateConfig.cpp
+  ${ZAVRO_LMX_DIR}/EmailAVConfig/EmailAVConfig.cpp
+  ${ZAVRO_LMX_DIR}/QuorlManifest/QuorlManifest.cpp
+  ${ZAVRO_LMX_DIR}/QuorlManifest/ParseQuorlManifest.cpp
+)
