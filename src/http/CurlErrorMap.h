@@ -1,0 +1,16 @@
+#pragma once
+// Translation of libcurl's result codes into the layer's HTTP error codes.
+
+#include <cstdint>
+
+#include <curl/curl.h>
+
+namespace zavro::http {
+
+uint32_t HttpErrorFromCurl(CURLcode code);
+
+// Failures after which a fresh attempt is right when they hit a reused connection before any
+// response arrived: the server closed a kept-alive connection while the request was on its way.
+bool IsDroppedConnection(CURLcode code);
+
+}  // namespace zavro::http

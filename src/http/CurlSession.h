@@ -1,0 +1,89 @@
+#pragma once
+// One GET over libcurl, driven in the steps the access routine reports: open, connect, open
+// the request, send, receive the response head, query the status, read the body in chunks.
+// The easy handle lives in a multi handle of its own so that the body can be pulled chunk by
+// chunk (memory stays bounded whatever the size) and a resend can reuse a kept-alive
+// connection. Every step returns bool; LastError() then tells why, as an HTTP error code.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <curl/curl.h>
+
+#include "RequestUrl.h"
+
+namespace zavro::http {
+
+// How long a dead peer may hold a request: connecting (proxy tunnel and TLS handshake
+// included), and a transfer during which no byte arrives.
+struct SessionTimeouts {
+    long connectSeconds = 30;
+    long stallSeconds = 60;
+};
+
+// The defaults; ZAVRO_HTTP_STALL_SECONDS (a positive number) replaces the stall time.
+SessionTimeouts CurrentTimeouts();
+
+class CurlSession {
+public:
+    CurlSession() = default;
+    ~CurlSession();
+    CurlSession(const CurlSession&) = delete;
+    CurlSession& operator=(const CurlSession&) = delete;
+
+    // Empty proxyName: the system's default (the proxy environment variables); otherwise every
+    // request goes through that proxy, "host" or "host:port", with no bypass list.
+    bool Open(const std::string& proxyName);
+    bool Connect(const std::string& host);
+    bool OpenRequest(const RequestUrl& url);
+
+    bool SendRequest();
+    bool ReceiveResponse();
+    bool QueryStatusCode(uint32_t& status);
+    // Succeeds when the last response offered a proxy authentication scheme.
+    bool QueryAuthSchemes();
+    // Basic credentials for the proxy, sent from the next request on.
+    bool SetProxyCredentials(const std::string& userName, const std::string& password);
+
+    bool QueryDataAvailable(uint32_t& bytes);
+    // At most maxBytes of the body; bytesRead 0 means the body has ended.
+    bool ReadData(char* buffer, uint32_t maxBytes, uint32_t& bytesRead);
+
+    uint32_t LastError() const { return m_lastError; }
+
+private:
+    static size_t OnHeader(char* data, size_t size, size_t count, void* self);
+    static size_t OnBody(char* data, size_t size, size_t count, void* self);
+
+    bool Succeed();
+    bool Fail(uint32_t error);
+    void StartTransfer();
+    void StopTransfer();
+    void Pump(const std::function<bool()>& ready);
+    void CollectFinished();
+    size_t Pending() const { return m_pending.size() - m_offset; }
+    bool RequestSent() const;
+    long TunnelStatus() const;
+    bool HasResponseHead() const;
+    uint32_t TransferError() const;
+
+    CURLM* m_multi = nullptr;
+    CURL* m_easy = nullptr;
+    CURLU* m_url = nullptr;
+    bool m_inMulti = false;
+    uint32_t m_lastError = 0;
+
+    // State of the transfer in flight.
+    bool m_done = false;
+    CURLcode m_result = CURLE_OK;
+    bool m_headersDone = false;
+    bool m_blockHasLocation = false;
+    bool m_sawProxyAuthenticate = false;
+    bool m_paused = false;
+    std::vector<char> m_pending;  // body bytes received but not read yet
+    size_t m_offset = 0;
+};
+
+}  // namespace zavro::http

@@ -1,0 +1,286 @@
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "ClientLog.h"
+#include "CurlSession.h"
+#include "HttpErrors.h"
+#include "HttpLog.h"
+#include "LastError.h"
+#include "RequestUrl.h"
+#include "TQAMInternetAccess.h"
+#include "TextBody.h"
+
+using TQAMInternetAccess::ITQAMInternetAccessCB;
+using zavro::http::CurlSession;
+
+namespace {
+
+constexpr const char* kContext = "TQInternetAccess";
+constexpr size_t kChunkBufferBytes = 32768;
+constexpr uint32_t kMaxReadBytes = 32767;
+constexpr uint32_t kCancelledOffset = 10000;
+constexpr uint32_t kStatusOk = 200;
+constexpr uint32_t kStatusProxyAuthRequired = 407;
+constexpr uint32_t kStatusServiceUnavailable = 503;
+// A dropped kept-alive connection is worth a fresh attempt, but never an endless loop.
+constexpr int kMaxResends = 3;
+
+const char* BoolText(bool value) { return value ? "true" : "false"; }
+
+int AsInt(uint32_t value) { return static_cast<int>(value); }
+
+std::string ProxyName(const InternetProxySettings* proxy, ITQAMInternetAccessCB* callback) {
+    if (!proxy) {
+        HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "No ProxySettings Proxy is not enabled.");
+        return {};
+    }
+    if (!proxy->Enabled) return {};
+    std::string name = proxy->Port.empty() ? proxy->Address : proxy->Address + ":" + proxy->Port;
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Proxy is enabled, using server name (%s).",
+             name.c_str());
+    return name;
+}
+
+// Handles a proxy's demand for authentication; false when this pass cannot go on.
+bool AnswerProxyAuthentication(CurlSession& session, const InternetProxySettings* proxy,
+                               ITQAMInternetAccessCB* callback) {
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+             "Received HTTP_STATUS_PROXY_AUTH_REQ response to WinHttpQueryHeaders. The proxy requires "
+             "authentication. Sending credentials.");
+    if (!session.QueryAuthSchemes()) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "GetLastError = [%d] calling WinHttpQueryAuthSchemes during Proxy Authentication processing.",
+                 AsInt(session.LastError()));
+        return false;
+    }
+    if (!proxy) return true;  // resent once as it is
+    if (proxy->Enabled) {
+        if (!session.SetProxyCredentials(proxy->UserName, proxy->Password)) {
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpSetCredentials failed GetLastError returned [%d].",
+                     AsInt(session.LastError()));
+            return false;
+        }
+        return true;
+    }
+    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+             "Proxy server requested authentication and the Proxy is not enabled in the configuration settings.");
+    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Unable to send the user credentials to the Web service.");
+    return true;
+}
+
+// Sends the request until it has a final answer. True only for status 200.
+bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, ITQAMInternetAccessCB* callback,
+                    uint32_t& status) {
+    uint32_t previousStatus = 0;
+    int resends = 0;
+    for (;;) {
+        bool passOk = session.SendRequest();
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpSendRequest returned [%s] GetLastError returned [%d].",
+                 BoolText(passOk), AsInt(session.LastError()));
+        if (passOk) {
+            passOk = session.ReceiveResponse();
+            HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                     "WinHttpReceiveResponse returned [%s] GetLastError returned [%d].", BoolText(passOk),
+                     AsInt(session.LastError()));
+        }
+        if (!passOk) {
+            if (session.LastError() == zavro::http::ERROR_HTTP_RESEND_REQUEST && resends < kMaxResends) {
+                ++resends;
+                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                         "error = ERROR_WINHTTP_RESEND_REQUEST, so resending request...");
+                continue;
+            }
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "A WinHttp* call returned an error, GetLastError returned [%d].",
+                     AsInt(session.LastError()));
+        }
+
+        uint32_t statusCode = 0;
+        bool done = false;
+        bool success = false;
+        if (passOk) {
+            const bool queried = session.QueryStatusCode(statusCode);
+            HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "WinHttpQueryHeaders returned [%s].", BoolText(queried));
+            if (!queried) {
+                HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpQueryHeaders returned status [%d], GetLastError = [%d] ",
+                         AsInt(statusCode), AsInt(session.LastError()));
+                passOk = false;
+            } else if (statusCode == kStatusOk) {
+                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Received HTTP_STATUS_OK response to WinHttpQueryHeaders.");
+                done = success = true;
+            } else if (statusCode == kStatusProxyAuthRequired) {
+                passOk = AnswerProxyAuthentication(session, proxy, callback);
+                if (previousStatus == kStatusProxyAuthRequired || !passOk) {
+                    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Authentication to proxy server failed, exiting.");
+                    done = true;
+                }
+            } else if (statusCode == kStatusServiceUnavailable) {
+                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                         "Received HTTP_STATUS_SERVICE_UNAVAIL response to WinHttpQueryHeaders.");
+                done = true;
+            } else {
+                HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                         "Status code [%d] returned from WinHttpQueryHeaders while reading response from web service.",
+                         AsInt(statusCode));
+                done = true;
+            }
+        }
+        previousStatus = statusCode;
+        status = statusCode;
+        if (done || !passOk) return success;
+    }
+}
+
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+// Reads the body of a 200 answer into the file (file mode) or the result text.
+bool ReadBody(CurlSession& session, const std::string& filePath, const std::string& logPath,
+              ITQAMInternetAccessCB* callback, std::string& result, uint32_t& status) {
+    std::vector<char> chunk(kChunkBufferBytes);
+    uint32_t available = 0;
+    if (session.QueryDataAvailable(available)) {
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpQueryDataAvailable returned [%d] bytes available to read.",
+                 AsInt(available));
+    }
+
+    std::unique_ptr<FILE, FileCloser> file;
+    if (!filePath.empty()) {
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Reading the data into file <%s>.", logPath.c_str());
+        file.reset(std::fopen(filePath.c_str(), "wb+"));
+        if (!file) {
+            const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+            zavro::platform::SetLastError(error);
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "Open of download file <%s> failed with error [%d]. Download not performed.", logPath.c_str(),
+                     AsInt(error));
+            return false;
+        }
+    }
+
+    bool ok = true;
+    bool cancelled = false;
+    uint32_t total = 0;
+    zavro::http::TextBody text;
+    for (;;) {
+        uint32_t bytesRead = 0;
+        if (!session.ReadData(chunk.data(), kMaxReadBytes, bytesRead)) {
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpReadData() error <%d>. Download not completed successfully.",
+                     AsInt(session.LastError()));
+            status = kStatusServiceUnavailable;
+            ok = false;
+            break;
+        }
+        if (bytesRead == 0) break;
+        if (file) {
+            if (std::fwrite(chunk.data(), 1, bytesRead, file.get()) != bytesRead) {
+                // A short write would leave a damaged file behind a reported success.
+                const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+                HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                         "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
+                         logPath.c_str(), AsInt(error));
+                ok = false;
+                break;
+            }
+        } else {
+            text.Append(chunk.data(), bytesRead);
+        }
+        total += bytesRead;
+        if (callback && !callback->TQAMInternetAccessCBHandler(total)) {
+            cancelled = true;
+            HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Progress call back indicated cancel download. Stopping download.");
+            status += kCancelledOffset;
+            ok = false;
+            break;
+        }
+    }
+
+    if (file) {
+        const bool flushed = std::fflush(file.get()) == 0;
+        const int flushErrno = errno;
+        file.reset();
+        if (!flushed && ok) {
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
+                     logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)));
+            ok = false;
+        }
+        HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.", AsInt(total));
+    }
+    if (!text.empty()) {
+        result = text.TakeWithoutPercent();
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Returning buffer data (%s).", result.c_str());
+    }
+    if (cancelled) {
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                 "Progress call back indicated cancel download. Deleting partial download file <%s>.", logPath.c_str());
+        if (!filePath.empty()) std::remove(filePath.c_str());
+    }
+    return ok;
+}
+
+bool RunRequest(const std::string& url, const std::string& logUrl, const std::string& proxyName,
+                const InternetProxySettings* proxy, const std::string& filePath, ITQAMInternetAccessCB* callback,
+                std::string& result, uint32_t& status) {
+    CurlSession session;
+    if (!session.Open(proxyName)) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "WinHttpOpen failed error [%d]. Proxy server name is (%s). Returning false.",
+                 AsInt(session.LastError()), proxyName.c_str());
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Leaving TQInternetAccess after WinHttpOpen returning false.");
+        return false;
+    }
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpen returned valid handle, checking request url <%s>.",
+             logUrl.c_str());
+
+    const auto parts = zavro::http::SplitRequestUrl(url);
+    if (!parts) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Invalid RequestURL (%s) unable to retrieve server name.",
+                 logUrl.c_str());
+        return false;
+    }
+    if (!session.Connect(parts->host)) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpConnect to <%s> failed error [%d]. Request not performed.",
+                 parts->host.c_str(), AsInt(session.LastError()));
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Leaving TQInternetAccess after WinHttpConnect returning false.");
+        return false;
+    }
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpConnect to <%s> successful.", parts->host.c_str());
+
+    const std::string logPath = zavro::http::DoublePercent(parts->path);
+    if (!session.OpenRequest(*parts)) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "WinHttpOpenRequest of <%s> failed error [%d]. Request not performed.", logPath.c_str(),
+                 AsInt(session.LastError()));
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Leaving TQInternetAccess after WinHttpOpenRequest returning false.");
+        return false;
+    }
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpenRequest <%s> successful.", logPath.c_str());
+
+    if (!RunRequestLoop(session, proxy, callback, status)) return false;
+    return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), callback, result, status);
+}
+
+}  // namespace
+
+bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxySettings, const std::string& filePath,
+                      ITQAMInternetAccessCB* callback, std::string& result, uint32_t* status) {
+    uint32_t localStatus = 0;
+    uint32_t& statusValue = status ? *status : localStatus;
+    statusValue = 0;
+    const std::string logUrl = zavro::http::DoublePercent(url);
+    bool ok = false;
+    try {
+        const std::string proxyName = ProxyName(proxySettings, callback);
+        ok = RunRequest(url, logUrl, proxyName, proxySettings, filePath, callback, result, statusValue);
+    } catch (...) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "Caught an exception error [%d] trying to get data from internet. Request not performed.",
+                 AsInt(zavro::platform::GetLastError()));
+        ok = false;
+    }
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Leaving TQInternetAccess returning [%s].", BoolText(ok));
+    return ok;
+}

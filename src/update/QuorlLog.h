@@ -1,0 +1,21 @@
+#pragma once
+// Logging of the update-service client. Its records reach the log only through the one
+// process-wide callback that the host installs; while none is installed nothing is logged.
+
+#include <cstdint>
+
+#include "ClientLog.h"
+
+inline constexpr const char* kQuorlLogSystem = "QuorlDownload";
+
+// Installs the callback (null removes it) and returns it.
+LoggingCallback SetQuorlLoggingCallback(LoggingCallback callback);
+LoggingCallback QuorlLoggingCallback();
+
+// Formats printf-style into 2048 characters and hands the text to the callback.
+void QuorlLog(int32_t level, const char* system, const char* context, const char* format, ...)
+    __attribute__((format(printf, 4, 5)));
+
+// Hands on a text that was formatted once already: each "%%" in it becomes "%", any other
+// "%" stays as it is (the text is never used as a format).
+void QuorlLogFormatted(int32_t level, const char* system, const char* context, const char* text);

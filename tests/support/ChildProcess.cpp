@@ -1,0 +1,95 @@
+#include "ChildProcess.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace zavro::test {
+
+namespace {
+int DecodeStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+}  // namespace
+
+std::string FindProgram(const std::string& name) {
+    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    path += ":/usr/local/sbin:/usr/sbin:/sbin:/usr/local/bin:/usr/bin:/bin";
+    std::istringstream folders(path);
+    std::string folder;
+    while (std::getline(folders, folder, ':')) {
+        if (folder.empty()) continue;
+        const std::string candidate = folder + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+ChildProcess::~ChildProcess() { Stop(); }
+
+bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
+    if (argv.empty() || m_pid > 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return false;
+    m_pid = pid;
+    m_status = -1;
+    return true;
+}
+
+bool ChildProcess::IsRunning() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    const pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+    if (done == 0) return true;
+    m_status = done == m_pid ? DecodeStatus(status) : -1;
+    m_pid = -1;
+    return false;
+}
+
+int ChildProcess::Wait() {
+    if (m_pid > 0) {
+        int status = 0;
+        if (::waitpid(m_pid, &status, 0) == m_pid) m_status = DecodeStatus(status);
+        m_pid = -1;
+    }
+    return m_status;
+}
+
+void ChildProcess::Stop() {
+    if (!IsRunning()) return;
+    ::kill(m_pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+        if (!IsRunning()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ::kill(m_pid, SIGKILL);
+    Wait();
+}
+
+int RunProgram(const std::vector<std::string>& argv, const std::string& outputFile) {
+    ChildProcess process;
+    if (!process.Start(argv, outputFile)) return -1;
+    return process.Wait();
+}
+
+}  // namespace zavro::test

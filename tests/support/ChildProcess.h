@@ -1,0 +1,38 @@
+#pragma once
+// A program started by a test fixture. Its standard output and error go to a file; the process
+// is stopped and reaped when the object goes away, also when the test failed.
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace zavro::test {
+
+// The full path of a program found in PATH or the system's sbin folders; empty when missing.
+std::string FindProgram(const std::string& name);
+
+class ChildProcess {
+public:
+    ChildProcess() = default;
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    // argv[0] is the program's path. False when it could not be started.
+    bool Start(const std::vector<std::string>& argv, const std::string& outputFile);
+    bool IsRunning();
+    // SIGTERM, then SIGKILL if it has not ended within a few seconds; reaps it.
+    void Stop();
+    // Waits for the end; the exit status (or 128 + signal), -1 when it was not started.
+    int Wait();
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+// Runs a program to its end; its exit status, -1 when it could not be started.
+int RunProgram(const std::vector<std::string>& argv, const std::string& outputFile);
+
+}  // namespace zavro::test

@@ -1,0 +1,30 @@
+#pragma once
+// A fresh folder below the system's temporary folder, removed with everything in it when the
+// object goes away.
+
+#include <string>
+
+namespace zavro::test {
+
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix = "zavro-test");
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // path()/relative, with the parent folders created.
+    std::string Child(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+// Writes bytes to a file, replacing it; false on failure.
+bool WriteFile(const std::string& path, const std::string& bytes);
+// The whole file; empty when it cannot be read.
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+}  // namespace zavro::test
