@@ -1,0 +1,115 @@
+#include "HttpDownload.h"
+
+#include <strings.h>
+#include <unistd.h>
+
+#include "HelperCB.h"
+#include "LastError.h"
+#include "ManifestRetrieval.h"
+#include "PackageDownload.h"
+#include "PackageSelection.h"
+#include "QuorlLog.h"
+#include "TQAMInternetAccess.h"
+#include "UrlValidation.h"
+#include "Utf.h"
+#include "VersionCompare.h"
+#include "WebRequest.h"
+
+namespace {
+
+constexpr const char* kContext = "HttpDownload";
+#define TRACE(...) QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, __VA_ARGS__)
+#define ERROR(...) QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext, __VA_ARGS__)
+
+// Installer packages always go through the manifest; definitions only for a machine that has
+// none yet (requestor version -2).
+bool UsesManifest(const QuorlRequestParameters& parameters) {
+    if (IsInstallerPackageName(parameters.PackageName)) return true;
+    return ::strcasecmp(parameters.PackageName.c_str(), "ThreatDef") == 0 &&
+           ReadLeadingInteger(parameters.RequestorPackageVersion) == -2;
+}
+
+}  // namespace
+
+bool IsInstallerPackageName(const std::string& packageName) {
+    return ::strcasecmp(packageName.c_str(), "Software") == 0 ||
+           ::strcasecmp(packageName.c_str(), "SoftwareInstaller") == 0;
+}
+
+bool HttpDownload(const QuorlRequestParameters& request, const std::string& downloadFolder, std::string& path,
+                  size_t pathChars, uint32_t* status, QuorlProgressCallback progress, void* userData,
+                  const InternetProxySettings* proxySettings) {
+    path.clear();
+    QuorlRequestParameters parameters = request;
+    const bool manifestMode = UsesManifest(parameters);
+    if (manifestMode && ReadLeadingInteger(parameters.RequestorPackageVersion) < 0) {
+        parameters.RequestorPackageVersion = "0";
+    }
+
+    std::string query;
+    ConstructWebRequest(parameters, query, kWebRequestChars, manifestMode);
+    CHelperCB callback;
+    std::string manifestText;
+    bool fetched;
+    if (manifestMode) {
+        fetched = TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, manifestText, status);
+    } else {
+        std::u16string ignored;
+        fetched = TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, ignored, status);
+    }
+    std::string url;
+    if (!fetched) {
+        ERROR("Request for download url <%s> failed.", url.c_str());
+        return false;
+    }
+    if (!manifestMode || manifestText.empty()) {
+        TRACE("Empty manifest response to request url. Nothing to do.");
+        return true;
+    }
+
+    TqXmlQuorlManifest::CQuorl manifest;
+    int errorCode = 0;
+    std::string errorText;
+    if (!ReadQuorlManifest(manifestText, manifest, errorCode, errorText)) {
+        ERROR("Failed to deserialize QUORL manifest XML; errorCode=<%d>, errorMsg=<%s>", errorCode, errorText.c_str());
+        return false;
+    }
+    TRACE("Successfully deserialized QUORL manifest XML; %d packages avaialble",
+          static_cast<int>(manifest.QuorlPackage().size()));
+
+    const auto* package = GetNextPackage(manifest, parameters.RequestorPackageVersion, parameters.SiteId);
+    if (!package) {
+        TRACE("No updates are available");
+        return true;
+    }
+    url = package->URL();
+    TRACE("Update is available; PackageVersion=<%s>, URL=<%s>", package->PackageVersion().c_str(), url.c_str());
+    TRACE("Quorl request returned download url <%s>.", url.c_str());
+    if (url.empty()) {
+        TRACE("Empty reply to request url <%s>.", query.c_str());
+        return true;
+    }
+
+    zavro::platform::SetLastError(0);
+    const zavro::platform::HRESULT hr = IsValidURL(url);
+    if (hr != zavro::platform::S_OK) {
+        ERROR("Validation of download url <%s> failed, hr = 0x%08X, GetLastError = [%d].", url.c_str(),
+              static_cast<unsigned>(hr), static_cast<int>(zavro::platform::GetLastError()));
+        return false;
+    }
+
+    switch (DownloadQuorlPackage(*package, zavro::platform::Utf8ToUtf16(package->PackageVersion()), downloadFolder,
+                                 path, pathChars, status, progress, userData, proxySettings)) {
+        case PackageDownloadResult::Verified: return true;
+        case PackageDownloadResult::Md5Mismatch:
+            ::unlink(path.c_str());
+            ERROR("Download of url <%s> failed, MD5 didn't validate.", url.c_str());
+            return false;
+        case PackageDownloadResult::HttpFailure:
+        case PackageDownloadResult::Cancelled:
+            ERROR("Download of url <%s> failed HTTP StatusCode = [%d].", url.c_str(),
+                  status ? static_cast<int>(*status) : 0);
+            return false;
+    }
+    return false;
+}

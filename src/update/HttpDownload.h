@@ -1,0 +1,18 @@
+#pragma once
+// The installer-package download: asks the service for the package the requestor needs and
+// downloads and verifies it. A true result with an empty path means nothing was to be done.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "HelperCB.h"
+#include "InternetProxySettings.h"
+#include "QuorlRequestParameters.h"
+
+bool HttpDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder, std::string& path,
+                  size_t pathChars, uint32_t* status, QuorlProgressCallback progress, void* userData,
+                  const InternetProxySettings* proxySettings);
+
+// Whether a package name is one of the product installer's ("Software", "SoftwareInstaller").
+bool IsInstallerPackageName(const std::string& packageName);

@@ -1,0 +1,19 @@
+#pragma once
+// Fetching a manifest from the update service and reading it.
+
+#include <cstdint>
+#include <string>
+
+#include "InternetProxySettings.h"
+#include "QuorlManifest/QuorlManifest.h"
+#include "QuorlRequestParameters.h"
+
+// Sends the query with the manifest flag and keeps the answer's text (at most 32,767 bytes,
+// ended at its first zero byte, "%" removed). False when the request failed; status holds
+// the HTTP result.
+bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
+                        uint32_t* status, std::string& body);
+
+// Reads a fetched manifest; on failure the binding's code and text.
+bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, int& errorCode,
+                       std::string& errorText);

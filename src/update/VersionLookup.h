@@ -1,0 +1,14 @@
+#pragma once
+// The next version the update service offers a requestor, without downloading anything.
+
+#include <cstdint>
+#include <string>
+
+#include "InternetProxySettings.h"
+#include "QuorlRequestParameters.h"
+
+// True with the version found (empty when no update is available); false when the request,
+// the manifest or the package URL failed. For installer packages the version is the last
+// segment of the package URL, for others the package's PackageVersion.
+bool GetNextVersionLibCommon(const QuorlRequestParameters& parameters, std::string& version, uint32_t* status,
+                             const InternetProxySettings* proxySettings);
