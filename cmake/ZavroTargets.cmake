@@ -25,7 +25,7 @@ function(zavro_add_program name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
 endfunction()
 
-# zavro_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT ...] [TIMEOUT s])
+# zavro_add_test(NAME SOURCES ... [LIBS ...] [LABELS ...] [ENVIRONMENT VAR=value] [TIMEOUT s])
 # One GoogleTest executable; its cases are registered with CTest one by one.
 function(zavro_add_test name)
   cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
@@ -36,8 +36,16 @@ function(zavro_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
-  set(properties TIMEOUT ${ARG_TIMEOUT}
-      ENVIRONMENT "ZAVRO_SOURCE_DIR=${PROJECT_SOURCE_DIR};ZAVRO_BUILD_DIR=${PROJECT_BINARY_DIR};${ARG_ENVIRONMENT}")
+  # Tests find the build and source folders through tests/support (BuildPaths.h).
+  set(properties TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_ENVIRONMENT)
+    # One variable per test target: gtest discovery splits a longer list apart.
+    list(LENGTH ARG_ENVIRONMENT count)
+    if(count GREATER 1)
+      message(FATAL_ERROR "zavro_add_test(${name}): give at most one ENVIRONMENT variable")
+    endif()
+    list(APPEND properties ENVIRONMENT "${ARG_ENVIRONMENT}")
+  endif()
   if(ARG_LABELS)
     list(APPEND properties LABELS "${ARG_LABELS}")
   endif()

@@ -5,38 +5,32 @@
 #include <sys/wait.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 
+#include "BuildPaths.h"
 #include "InstanceLock.h"
-#include "Utf.h"
+#include "LogFileText.h"
+#include "TestSandbox.h"
 
 namespace {
+
+using namespace zavro::test;
 
 class StartupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zavro-startup-test-XXXXXX";
-        m_root = mkdtemp(pattern);
-        setenv("ZAVRO_ROOT", m_root.c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        unsetenv("QT_QPA_PLATFORM");
-        setenv("LANG", "fr_FR.UTF-8", 1);
-        unsetenv("LC_ALL");
-        unsetenv("LC_MESSAGES");
+        m_sandbox = std::make_unique<TestSandbox>();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LC_ALL", "LC_MESSAGES"}) {
+            m_sandbox->SetEnv(name, std::nullopt);
+        }
+        m_sandbox->SetEnv("LANG", "fr_FR.UTF-8");
+        m_root = m_sandbox->root();
     }
-    void TearDown() override {
-        unsetenv("ZAVRO_ROOT");
-        std::filesystem::remove_all(m_root);
-    }
+    void TearDown() override { m_sandbox.reset(); }
 
     // Runs zavro-setup with the arguments; returns its exit code and keeps its standard output.
     int RunSetup(const std::string& arguments) {
-        const char* buildDir = getenv("ZAVRO_BUILD_DIR");
-        const std::string command = std::string(buildDir ? buildDir : "build") + "/bin/zavro-setup " + arguments;
-        FILE* pipe = popen(command.c_str(), "r");
+        FILE* pipe = popen((BuildProgram("zavro-setup") + " " + arguments).c_str(), "r");
         if (!pipe) return -1;
         m_output.clear();
         char buffer[4096];
@@ -45,19 +39,9 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    std::string LogText() const {
-        std::ifstream in(m_root + "/home/.local/share/Ostrel Software/AntiMalware/Logs/InstallZAVRO.csv",
-                         std::ios::binary);
-        const std::string bytes(std::istreambuf_iterator<char>(in), {});
-        if (bytes.size() < 2 || bytes.substr(0, 2) != "\xFF\xFE") return "<no BOM>";
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-            text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                                 (static_cast<unsigned char>(bytes[i + 1]) << 8)));
-        }
-        return zavro::platform::Utf16ToUtf8(text);
-    }
+    std::string LogText() const { return ReadLogText(SandboxLogFile(m_root)); }
 
+    std::unique_ptr<TestSandbox> m_sandbox;
     std::string m_root;
     std::string m_output;
 };
@@ -87,7 +71,7 @@ TEST_F(StartupTest, HelpIsPrintedWithoutADisplayAndTheLogTellsTheStartUp) {
 }
 
 TEST_F(StartupTest, SupportedUserLanguageIsKept) {
-    setenv("LANG", "de_DE.UTF-8", 1);
+    m_sandbox->SetEnv("LANG", "de_DE.UTF-8");
     ASSERT_EQ(RunSetup("/H"), 0);
     EXPECT_NE(LogText().find("Thread UI language is now: 1031"), std::string::npos);
 }
@@ -100,8 +84,8 @@ TEST_F(StartupTest, SecondInstanceEndsSilentlyWhileTheFirstRuns) {
     EXPECT_EQ(RunSetup("/H"), 0);
     EXPECT_EQ(m_output, "");  // no help: it ended before reading its command line
 
-    // Another session (its own runtime folder) is not blocked.
-    setenv("ZAVRO_ROOT", (m_root + "/other-session").c_str(), 1);
+    // An installer of another sandbox (its own runtime folder, as another session has) is not blocked.
+    m_sandbox->SetEnv("ZAVRO_ROOT", m_root + "/other-session");
     EXPECT_EQ(RunSetup("/H"), 0);
     EXPECT_NE(m_output.find("This program supports"), std::string::npos);
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "BuildPaths.h"
 #include "ChildProcess.h"
 #include "HttpTestSupport.h"
 #include "NginxServer.h"
@@ -17,16 +18,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// ZAVRO_BUILD_DIR, else the folder above this test program (build/tests).
-std::string BuildFolder() {
-    if (const char* buildDir = std::getenv("ZAVRO_BUILD_DIR")) return buildDir;
-    return std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string();
-}
-
 class QuorlFetchToolTest : public HttpTest {
 protected:
     void SetUp() override {
-        m_quorl = BuildFolder() + "/bin/quorl";
+        m_quorl = BuildProgram("quorl");
         ASSERT_TRUE(FileExists(m_quorl)) << m_quorl << " is not built";
         ASSERT_TRUE(WriteFile(m_content.Child("www/manifest.xml"), "<QuorlManifest/>"));
         ASSERT_TRUE(WriteFile(m_content.Child("www/package.bin"), PatternBytes(500000)));

@@ -1,24 +1,21 @@
 // The command line: prefix matching, pending values, page numbers and what reaches the application object.
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <filesystem>
+#include <memory>
 
 #include "AppCommandLine.h"
 #include "InstallZAVROApp.h"
 #include "ErrorCodes.h"
 #include "Registry.h"
 #include "ReminderKey.h"
+#include "TestSandbox.h"
 
 namespace {
 
 class CommandLineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zavro-app-test-XXXXXX";
-        m_root = mkdtemp(pattern);
-        setenv("ZAVRO_ROOT", m_root.c_str(), 1);
+        m_sandbox = std::make_unique<zavro::test::TestSandbox>();
         m_app = std::make_unique<CInstallZAVROApp>();
         m_app->m_strProgramPath = "/media/usb/ZAVROSetup";
         m_app->m_strVendor = "Caldorn";
@@ -27,8 +24,7 @@ protected:
     }
     void TearDown() override {
         m_app.reset();
-        unsetenv("ZAVRO_ROOT");
-        std::filesystem::remove_all(m_root);
+        m_sandbox.reset();
     }
 
     // Parses the arguments and copies them into the application object.
@@ -38,7 +34,7 @@ protected:
         return commandLine.ApplyTo(*m_app);
     }
 
-    std::string m_root;
+    std::unique_ptr<zavro::test::TestSandbox> m_sandbox;
     std::unique_ptr<CInstallZAVROApp> m_app;
 };
 

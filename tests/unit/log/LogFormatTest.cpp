@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "ClientLog.h"
@@ -21,7 +23,7 @@ TEST_F(LogSandboxTest, NewFileStartsWithBomHeaderAndFirstRecord) {
         CClientLoggerInit init;
         ClientLog(LOG_LEVEL_ERROR, "QuorlDownload", "GetNextPackage", "value %d of %s", 7, "seven");
     }
-    const std::string bytes = ReadBytes(LogFile());
+    const std::string bytes = ReadFileBytes(LogFile());
     ASSERT_GE(bytes.size(), 142u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
     // The header is exactly 70 UTF-16 characters.
@@ -29,14 +31,14 @@ TEST_F(LogSandboxTest, NewFileStartsWithBomHeaderAndFirstRecord) {
     for (char c : kHeader + "\r\n") header += std::string{c, '\0'};
     EXPECT_EQ(bytes.substr(2, 140), header);
 
-    const auto lines = Lines(ReadLogText(LogFile()));
+    const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], kHeader);
 
     const std::regex prefix(R"(^(ERR |TRA |VER )\t( {0,3}\d+)\t( {0,3}\d+)\t\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\t\d+\t)");
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_search(lines[i], prefix)) << lines[i];
 
-    auto first = Fields(lines[1]);
+    auto first = LogFields(lines[1]);
     ASSERT_EQ(first.size(), 8u);
     EXPECT_EQ(first[0], "TRA ");
     char pid[16];
@@ -46,13 +48,13 @@ TEST_F(LogSandboxTest, NewFileStartsWithBomHeaderAndFirstRecord) {
     EXPECT_EQ(first[6], "CClientLoggerInit::CClientLoggerInit:");
     EXPECT_EQ(first[7], "Logging dir <" + LogFile() + ">");
 
-    auto second = Fields(lines[2]);
+    auto second = LogFields(lines[2]);
     EXPECT_EQ(second[0], "ERR ");
     EXPECT_EQ(second[5], "QuorlDownload");
     EXPECT_EQ(second[6], "GetNextPackage:");
     EXPECT_EQ(second[7], "value 7 of seven");
 
-    auto last = Fields(lines[3]);
+    auto last = LogFields(lines[3]);
     EXPECT_EQ(last[6], "CClientLoggerInit::~CClientLoggerInit:");
     EXPECT_EQ(last[7], "Last log line" + std::string(62, '='));
 }
@@ -89,7 +91,7 @@ TEST_F(LogSandboxTest, LineBreaksInContextAndMessageBecomeSpaces) {
 TEST_F(LogSandboxTest, EveryProcessStartsItsPartOfTheFileWithAHeader) {
     { CClientLoggerInit first; }
     { CClientLoggerInit second; }
-    const auto lines = Lines(ReadLogText(LogFile()));
+    const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 6u);
     EXPECT_EQ(lines[0], kHeader);
     EXPECT_EQ(lines[3], kHeader);
@@ -97,12 +99,12 @@ TEST_F(LogSandboxTest, EveryProcessStartsItsPartOfTheFileWithAHeader) {
 
 TEST_F(LogSandboxTest, AfterTheLastLineNothingIsWrittenAndNothingFails) {
     { CClientLoggerInit init; }
-    const std::string before = ReadBytes(LogFile());
+    const std::string before = ReadFileBytes(LogFile());
     ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "After", "dropped");
     ClientLogError(2, LOG_LEVEL_ERROR, "InstallZAVRO", "After", "dropped");
     ClientLogCallback(LOG_LEVEL_ERROR, u"QuorlDownload", u"After", u"dropped");
     SetClientLogLevel(3);
-    EXPECT_EQ(ReadBytes(LogFile()), before);
+    EXPECT_EQ(ReadFileBytes(LogFile()), before);
 }
 
 TEST_F(LogSandboxTest, LongMessagesAreCutAt2047Characters) {
@@ -116,10 +118,10 @@ TEST_F(LogSandboxTest, LongMessagesAreCutAt2047Characters) {
         return s;
     }();
     ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "Euro", "%s", euros.c_str());
-    const auto lines = Lines(ReadLogText(LogFile()));
+    const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(Fields(lines[2])[7], std::string(2047, 'x'));
-    EXPECT_EQ(Fields(lines[3])[7], euros.substr(0, 2047 * 3));
+    EXPECT_EQ(LogFields(lines[2])[7], std::string(2047, 'x'));
+    EXPECT_EQ(LogFields(lines[3])[7], euros.substr(0, 2047 * 3));
 }
 
 TEST_F(LogSandboxTest, ErrorSuffixCarriesTheCodeAndTheSystemTextWithoutLineBreak) {
@@ -136,19 +138,19 @@ TEST_F(LogSandboxTest, ErrorSuffixCarriesTheCodeAndTheSystemTextWithoutLineBreak
     };
     CClientLoggerInit init;
     for (const Case& c : cases) ClientLogError(c.code, LOG_LEVEL_ERROR, "InstallZAVRO", "Err", "open failed");
-    const auto lines = Lines(ReadLogText(LogFile()));
+    const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 2u + std::size(cases));
-    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(Fields(lines[2 + i])[7], cases[i].expected);
+    for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(LogFields(lines[2 + i])[7], cases[i].expected);
 }
 
 TEST_F(LogSandboxTest, CallbackWritesUtf16TextAsGiven) {
     CClientLoggerInit init;
     ClientLogCallback(LOG_LEVEL_TRACE, u"QuorlDownload", u"HttpDownload", u"100% \u00fcber \u20ac");
     ClientLogCallback(LOG_LEVEL_TRACE, u"QuorlDownload", nullptr, nullptr);  // no message: dropped
-    const auto lines = Lines(ReadLogText(LogFile()));
+    const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(Fields(lines[2])[6], "HttpDownload:");
-    EXPECT_EQ(Fields(lines[2])[7], "100% \xC3\xBC" "ber \xE2\x82\xAC");
+    EXPECT_EQ(LogFields(lines[2])[6], "HttpDownload:");
+    EXPECT_EQ(LogFields(lines[2])[7], "100% \xC3\xBC" "ber \xE2\x82\xAC");
 }
 
 TEST_F(LogSandboxTest, CompanyFolderComesFromTheMachineRegistry) {

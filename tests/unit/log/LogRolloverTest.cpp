@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -43,7 +44,7 @@ TEST_F(LogSandboxTest, FullFileRollsOverIntoNumberedBackupsThenReplacesTheOldest
         ASSERT_TRUE(std::filesystem::exists(Backup(folder, round))) << round;
         EXPECT_NE(ReadLogText(Backup(folder, round)).find("round" + std::to_string(round)), std::string::npos);
         // The fresh live file starts over: BOM, header, the record.
-        const auto lines = Lines(ReadLogText(LogFile()));
+        const auto lines = LogLines(ReadLogText(LogFile()));
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].substr(0, 5), "Type\t");
         EXPECT_NE(lines[1].find("after round " + std::to_string(round)), std::string::npos);
@@ -67,7 +68,7 @@ void ExpectWholeRecords(const std::vector<std::string>& lines, const std::string
                         std::set<std::string>& messages) {
     for (const auto& line : lines) {
         if (line.rfind("Type\t", 0) == 0) continue;
-        const auto fields = LogSandboxTest::Fields(line);
+        const auto fields = LogFields(line);
         ASSERT_EQ(fields.size(), 8u) << line;
         if (fields[6] != context + ":") continue;
         EXPECT_TRUE(messages.insert(fields[7]).second) << "duplicate " << fields[7];
@@ -89,7 +90,7 @@ TEST_F(LogSandboxTest, RecordsOfManyThreadsNeverInterleave) {
     }
     for (auto& thread : threads) thread.join();
     std::set<std::string> messages;
-    ExpectWholeRecords(Lines(ReadLogText(LogFile())), "Threads", messages);
+    ExpectWholeRecords(LogLines(ReadLogText(LogFile())), "Threads", messages);
     EXPECT_EQ(messages.size(), static_cast<size_t>(kThreads * kRecords));
 }
 
@@ -117,7 +118,7 @@ TEST_F(LogSandboxTest, RecordsOfSeveralProcessesAreAllKeptWhole) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     std::set<std::string> messages;
-    ExpectWholeRecords(Lines(ReadLogText(LogFile())), "Processes", messages);
+    ExpectWholeRecords(LogLines(ReadLogText(LogFile())), "Processes", messages);
     EXPECT_EQ(messages.size(), static_cast<size_t>(kProcesses * kRecords));
 }
 

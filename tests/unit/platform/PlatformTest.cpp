@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <fstream>
 
 #include "EnvironmentStrings.h"
@@ -14,6 +15,7 @@
 #include "InstanceLock.h"
 #include "KnownFolders.h"
 #include "LastError.h"
+#include "TestSandbox.h"
 #include "UiLanguage.h"
 #include "Utf.h"
 #include "VersionInfo.h"
@@ -25,21 +27,17 @@ namespace {
 class SandboxTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zavro-platform-test-XXXXXX";
-        m_root = mkdtemp(pattern);
-        setenv("ZAVRO_ROOT", m_root.c_str(), 1);
-        unsetenv("TEMP");
-        unsetenv("TMPDIR");
+        m_sandbox = std::make_unique<zavro::test::TestSandbox>();
+        m_sandbox->SetEnv("TEMP", std::nullopt);
+        m_root = m_sandbox->root();
     }
-    void TearDown() override {
-        unsetenv("ZAVRO_ROOT");
-        std::filesystem::remove_all(m_root);
-    }
+    void TearDown() override { m_sandbox.reset(); }
+    std::unique_ptr<zavro::test::TestSandbox> m_sandbox;
     std::string m_root;
 };
 
 TEST_F(SandboxTest, EveryKnownFolderLivesUnderTheSandboxRoot) {
-    setenv("XDG_DATA_HOME", "/should/not/be/used", 1);
+    m_sandbox->SetEnv("XDG_DATA_HOME", "/should/not/be/used");
     const std::pair<KnownFolder, std::string> cases[] = {
         {KnownFolder::ProgramFiles, "/opt"},
         {KnownFolder::CommonAppData, "/var/lib"},
@@ -56,11 +54,9 @@ TEST_F(SandboxTest, EveryKnownFolderLivesUnderTheSandboxRoot) {
     EXPECT_EQ(MachineHiveFolder(), m_root + "/var/lib/zavro/registry");
     EXPECT_EQ(UserHiveFolder(), m_root + "/home/.local/share/zavro/registry");
     EXPECT_EQ(RuntimeFolder(), m_root + "/run");
-    unsetenv("XDG_DATA_HOME");
 
-    setenv("TEMP", "/var/tmp/", 1);
+    m_sandbox->SetEnv("TEMP", "/var/tmp/");
     EXPECT_EQ(KnownFolderPath(KnownFolder::Temp).value(), "/var/tmp");  // keeps the case and drops the slash
-    unsetenv("TEMP");
 }
 
 TEST_F(SandboxTest, CreatingAFolderWhereAFileStandsFails) {

@@ -169,6 +169,8 @@ TEST_F(RegistryKeys, UserWithoutWriteAccessStillReadsTheMachineHive) {
         ASSERT_EQ(RegistryKey::Create(RegistryHive::LocalMachine, "Software\\VODUZad", key), ERROR_SUCCESS);
         ASSERT_EQ(key.SetString("Company", "Ostrel Software"), ERROR_SUCCESS);
     });
+    // The sandbox's folders are private to their owner: let the other user reach the hive.
+    ASSERT_EQ(::chmod(std::filesystem::path(root()).parent_path().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(root().c_str(), 0755), 0);
 
     const pid_t pid = ::fork();

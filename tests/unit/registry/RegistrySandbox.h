@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 
 #include "Registry.h"
 #include "RegistryStore.h"
+#include "TestSandbox.h"
 
 // Runs work on a thread of its own: its connections close when it ends, so everything it wrote
 // is in the hive's main file afterwards.
@@ -20,27 +22,20 @@ inline void OnOwnThread(const std::function<void()>& work) {
 
 class RegistrySandbox : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char folder[] = "/tmp/zavro-registry-test-XXXXXX";
-        ASSERT_NE(::mkdtemp(folder), nullptr);
-        m_root = folder;
-        ::setenv("ZAVRO_ROOT", m_root.c_str(), 1);
-    }
+    void SetUp() override { m_sandbox = std::make_unique<zavro::test::TestSandbox>(); }
 
     void TearDown() override {
         zavro::platform::SetRegistryBusyTimeout(m_defaultBusyTimeout);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-        ::unsetenv("ZAVRO_ROOT");
+        m_sandbox.reset();
     }
 
-    const std::string& root() const { return m_root; }
+    const std::string& root() const { return m_sandbox->root(); }
 
     static std::string HiveFile(zavro::platform::RegistryHive hive) {
         return zavro::platform::RegistryHiveFile(hive);
     }
 
 private:
-    std::string m_root;
+    std::unique_ptr<zavro::test::TestSandbox> m_sandbox;
     int m_defaultBusyTimeout = zavro::platform::RegistryBusyTimeout();
 };

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "ErrorCodes.h"
+#include "BuildPaths.h"
 #include "RegistrySandbox.h"
 
 extern char** environ;
@@ -23,11 +24,7 @@ struct ToolRun {
     std::string err;
 };
 
-std::string ToolPath() {
-    if (const char* build = std::getenv("ZAVRO_BUILD_DIR")) return std::string(build) + "/bin/zavro-reg";
-    // Run by hand from build/tests.
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "bin" / "zavro-reg";
-}
+std::string ToolPath() { return zavro::test::BuildProgram("zavro-reg"); }
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

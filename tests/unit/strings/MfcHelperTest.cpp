@@ -2,20 +2,19 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ClientLoggerInit.h"
+#include "LogFileText.h"
+#include "TestSandbox.h"
 #include "CsidlFilePath.h"
 #include "MfcHelper.h"
 #include "UiLanguage.h"
-#include "Utf.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+
 using zavro::platform::SetThreadUILanguage;
 
 constexpr uint16_t kLanguageWithoutTable = 1049;  // Russian: never shipped
@@ -25,46 +24,19 @@ constexpr uint32_t kUnusedId = 60000;             // no table has an id from 600
 class StringLoading : public testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "zavro-strings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        ::setenv("ZAVRO_ROOT", m_root.c_str(), 1);
+        m_sandbox = std::make_unique<zavro::test::TestSandbox>();
         SetThreadUILanguage(1033);
     }
-    void TearDown() override {
-        ::unsetenv("ZAVRO_ROOT");
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
+    void TearDown() override { m_sandbox.reset(); }
 
-    // The log's records as UTF-8 lines, each split at its tabs.
+    // The log's records, each split at its tabs.
     static std::vector<std::vector<std::string>> ReadLogRecords() {
         std::string folder;
         EXPECT_TRUE(ClientUtils::DetermineCsidlFilePath("Logs", folder));
-        std::ifstream file(folder + "/" + CClientLoggerInit::kBaseName + ".csv", std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        std::u16string utf16;
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-            utf16 += static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
-                                           static_cast<unsigned char>(bytes[i + 1]) << 8);
-        }
-        if (!utf16.empty() && utf16.front() == u'\xFEFF') utf16.erase(0, 1);
-        const std::string text = zavro::platform::Utf16ToUtf8(utf16);
-
         std::vector<std::vector<std::string>> records;
-        for (size_t start = 0; start < text.size();) {
-            size_t end = text.find("\r\n", start);
-            if (end == std::string::npos) end = text.size();
-            std::vector<std::string> fields;
-            const std::string line = text.substr(start, end - start);
-            for (size_t from = 0;;) {
-                const size_t tab = line.find('\t', from);
-                fields.push_back(line.substr(from, tab - from));
-                if (tab == std::string::npos) break;
-                from = tab + 1;
-            }
-            records.push_back(std::move(fields));
-            start = end + 2;
+        for (const auto& line : zavro::test::LogLines(
+                 zavro::test::ReadLogText(folder + "/" + CClientLoggerInit::kBaseName + ".csv"))) {
+            records.push_back(zavro::test::LogFields(line));
         }
         return records;
     }
@@ -77,7 +49,7 @@ protected:
         return found;
     }
 
-    std::string m_root;
+    std::unique_ptr<zavro::test::TestSandbox> m_sandbox;
 };
 
 TEST_F(StringLoading, LoadsFromTheThreadLanguageThenNeutralThenEnglish) {

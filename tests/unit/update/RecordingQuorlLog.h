@@ -1,50 +1,47 @@
 #pragma once
-// Installs a logging callback that keeps the update client's records as "TAG|context|message".
+// The update client's records, caught through its logging callback, as "TAG|context|message".
 
 #include <gtest/gtest.h>
 
-#include <mutex>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "QuorlLog.h"
-#include "Utf.h"
+#include "RecordedLog.h"
 
 class RecordingQuorlLog {
 public:
-    RecordingQuorlLog() {
-        Records().clear();
-        m_previous = SetQuorlLoggingCallback(&Record);
-    }
+    RecordingQuorlLog() { m_previous = SetQuorlLoggingCallback(&zavro::test::LogCollector::Callback); }
     ~RecordingQuorlLog() { SetQuorlLoggingCallback(m_previous); }
 
-    static std::vector<std::string>& Records() {
-        static std::vector<std::string> records;
+    // "TAG|context|message" per record, in order.
+    std::vector<std::string> Records() const {
+        const char* tags[] = {"???", "ERR", "TRA", "VER"};
+        std::vector<std::string> records;
+        for (const auto& r : m_collector.Records()) {
+            EXPECT_EQ(r.system, "QuorlDownload");
+            records.push_back(std::string(tags[r.level >= 1 && r.level <= 3 ? r.level : 0]) + "|" + r.context + "|" +
+                              r.message);
+        }
         return records;
     }
 
     // Each expected record appears, in this order (other records may stand between them).
     void ExpectInOrder(const std::vector<std::string>& expected) const {
+        const auto records = Records();
         size_t position = 0;
         for (const std::string& record : expected) {
-            bool found = false;
-            for (; position < Records().size(); ++position) {
-                if (Records()[position] == record) {
-                    found = true;
-                    ++position;
-                    break;
-                }
-            }
-            EXPECT_TRUE(found) << "missing in order: " << record << "\nrecorded:\n" << Joined();
-            if (!found) return;
+            while (position < records.size() && records[position] != record) ++position;
+            EXPECT_LT(position, records.size()) << "missing in order: " << record << "\nrecorded:\n" << Joined();
+            if (position == records.size()) return;
+            ++position;
         }
     }
 
     bool Contains(const std::string& record) const {
-        for (const auto& r : Records()) {
-            if (r == record) return true;
-        }
-        return false;
+        const auto records = Records();
+        return std::find(records.begin(), records.end(), record) != records.end();
     }
 
     std::string Joined() const {
@@ -54,15 +51,6 @@ public:
     }
 
 private:
-    static int32_t Record(int32_t level, const char16_t* system, const char16_t* context, const char16_t* message) {
-        static std::mutex lock;
-        const char* tags[] = {"???", "ERR", "TRA", "VER"};
-        std::lock_guard<std::mutex> guard(lock);
-        EXPECT_EQ(zavro::platform::Utf16ToUtf8(system), "QuorlDownload");
-        Records().push_back(std::string(tags[level >= 1 && level <= 3 ? level : 0]) + "|" +
-                            zavro::platform::Utf16ToUtf8(context) + "|" + zavro::platform::Utf16ToUtf8(message));
-        return 0;
-    }
-
+    zavro::test::LogCollector m_collector;
     LoggingCallback m_previous = nullptr;
 };

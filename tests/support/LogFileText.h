@@ -1,0 +1,25 @@
+#pragma once
+// The installer's log file read back for assertions: UTF-16LE with a byte-order mark, records
+// ending in CR LF, fields separated by tabs.
+
+#include <string>
+#include <vector>
+
+namespace zavro::test {
+
+// The log file of a sandbox with the default company folder.
+std::string SandboxLogFile(const std::string& sandboxRoot);
+
+// The file's raw bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
+// The text after the byte-order mark as UTF-8; "<no BOM>" when the file does not start with one.
+std::string ReadLogText(const std::string& path);
+
+// Lines without their CR LF; an unterminated last line is marked "<unterminated>".
+std::vector<std::string> LogLines(const std::string& text);
+
+// The tab-separated fields of one line.
+std::vector<std::string> LogFields(const std::string& line);
+
+}  // namespace zavro::test
