@@ -5,17 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include <quorl/quorl.h>
+
 #include "TQAMInternetAccess.h"
-
-// The caller's progress function: user data, text, state, total, bytes so far, flag.
-// Non-zero continues, zero cancels.
-extern "C" {
-typedef uint8_t (*QuorlProgressCallback)(void* userData, const char16_t* text, int32_t state, int32_t total,
-                                         uint32_t current, int32_t* flag);
-}
-
-// States passed to the progress function.
-inline constexpr int32_t QUORL_STATE_DOWNLOADING = 0;
 
 class CHelperCB : public TQAMInternetAccess::ITQAMInternetAccessCB {
 public:

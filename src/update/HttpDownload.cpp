@@ -43,7 +43,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     QuorlRequestParameters parameters = request;
     const bool manifestMode = UsesManifest(parameters);
     if (manifestMode && ReadLeadingInteger(parameters.RequestorPackageVersion) < 0) {
-        parameters.RequestorPackageVersion = "0";
+        parameters.RequestorPackageVersion.assign(1, '0');  // (assign: gcc 12 warns falsely on = "0")
     }
 
     std::string query;

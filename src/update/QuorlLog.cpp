@@ -24,7 +24,7 @@ void Deliver(LoggingCallback callback, int32_t level, const char* system, const 
 
 }  // namespace
 
-LoggingCallback SetQuorlLoggingCallback(LoggingCallback callback) {
+LoggingCallback InstallQuorlLoggingCallback(LoggingCallback callback) {
     g_loggingCallback.store(callback);
     return callback;
 }

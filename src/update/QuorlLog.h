@@ -8,8 +8,9 @@
 
 inline constexpr const char* kQuorlLogSystem = "QuorlDownload";
 
-// Installs the callback (null removes it) and returns it.
-LoggingCallback SetQuorlLoggingCallback(LoggingCallback callback);
+// Installs the callback (null removes it) and returns it; the exported SetQuorlLoggingCallback
+// of libquorl ends here.
+LoggingCallback InstallQuorlLoggingCallback(LoggingCallback callback);
 LoggingCallback QuorlLoggingCallback();
 
 // Formats printf-style into 2048 characters and hands the text to the callback.

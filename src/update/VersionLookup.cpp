@@ -34,7 +34,6 @@ bool GetNextVersionLibCommon(const QuorlRequestParameters& parameters, std::stri
     TRACE("Quorl request returned download url <%s>.", url.c_str());
     if (url.empty()) {
         TRACE("Response url returned was empty, no updates available.");
-        version.clear();
         return true;
     }
 

@@ -1,0 +1,94 @@
+/*
+ * libquorl: the update-service client of the ZAVRO product, for other product components.
+ *
+ * Plain C. Strings are NUL-terminated UTF-16 (char16_t); output buffers belong to the caller
+ * and their sizes count 16-bit characters (at least 1). Functions return 1 on success and 0 on
+ * failure, never throw, and run synchronously on the calling thread; call them from one thread
+ * at a time. The status output receives the last HTTP status, 503 after a failed read, or the
+ * status plus 10000 after the progress function cancelled.
+ *
+ * Every operation takes the service's request values first, in this order: base URL of the
+ * service, product id, application version, site id, status, stage, vendor, package name,
+ * language, user key, requestor package version. The proxy variants take six proxy
+ * arguments before them: server, port, authentication flag (no effect), additional text (no
+ * effect), user name, password; a proxy that asks for authentication gets basic credentials.
+ */
+#ifndef QUORL_QUORL_H
+#define QUORL_QUORL_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(QUORL_BUILDING_LIBRARY)
+#define QUORL_API __attribute__((visibility("default")))
+#else
+#define QUORL_API
+#endif
+
+/* Receives the client's log records: level 1 error, 2 trace, 3 verbose; the result is ignored. */
+typedef int32_t (*LoggingCallback)(int32_t level, const char16_t* system, const char16_t* context,
+                                   const char16_t* message);
+
+/* Told the progress of a download: text is the version being fetched (empty in the final call),
+ * total and current count bytes. Return non-zero to continue, zero to cancel. flag points to 1. */
+typedef uint8_t (*QuorlProgressCallback)(void* userData, const char16_t* text, int32_t state, int32_t total,
+                                         uint32_t current, int32_t* flag);
+
+/* States passed to the progress function. */
+#define QUORL_STATE_DOWNLOADING 0
+#define QUORL_STATE_FAILED 2
+#define QUORL_STATE_SUCCEEDED 3
+
+/* Installs the logging callback (null: log nothing) and returns it. */
+QUORL_API LoggingCallback SetQuorlLoggingCallback(LoggingCallback callback);
+
+/* Writes into version the next version the service offers (empty when none applies). */
+QUORL_API int32_t GetNextVersionNumber(const char16_t* url, int32_t productId, const char16_t* appVersion,
+                                       const char16_t* siteId, const char16_t* status, int32_t stage,
+                                       const char16_t* vendor, const char16_t* packageName,
+                                       const char16_t* language, const char16_t* userKey,
+                                       const char16_t* requestorPackageVersion, char16_t* version,
+                                       uint32_t versionChars, uint32_t* httpStatus);
+
+/* As GetNextVersionNumber through a proxy; when no version is found, version keeps its text. */
+QUORL_API int32_t ProxyGetNextVersionNumber(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
+                                            const char16_t* additionalText, const char16_t* userName,
+                                            const char16_t* password, const char16_t* url, int32_t productId,
+                                            const char16_t* appVersion, const char16_t* siteId,
+                                            const char16_t* status, int32_t stage, const char16_t* vendor,
+                                            const char16_t* packageName, const char16_t* language,
+                                            const char16_t* userKey, const char16_t* requestorPackageVersion,
+                                            char16_t* version, uint32_t versionChars, uint32_t* httpStatus);
+
+/* Downloads the package the requestor needs into downloadFolder and checks its MD5; path receives
+ * the file's path. 1 with an empty path: nothing to download. The progress function (may be null)
+ * is called during the download and once more at the end with state 3 or 2. */
+QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
+                                const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
+                                const char16_t* packageName, const char16_t* language, const char16_t* userKey,
+                                const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
+                                char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
+                                QuorlProgressCallback progress, void* userData);
+
+/* As QuorlDownload through a proxy. */
+QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
+                                     const char16_t* additionalText, const char16_t* userName,
+                                     const char16_t* password, const char16_t* url, int32_t productId,
+                                     const char16_t* appVersion, const char16_t* siteId, const char16_t* status,
+                                     int32_t stage, const char16_t* vendor, const char16_t* packageName,
+                                     const char16_t* language, const char16_t* userKey,
+                                     const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
+                                     char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
+                                     QuorlProgressCallback progress, void* userData);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUORL_QUORL_H */

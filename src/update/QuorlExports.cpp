@@ -1,0 +1,172 @@
+// The exported C interface of libquorl: flat entry points over the update client. Nothing
+// thrown inside ever reaches a caller, and every pointer a caller passes is checked.
+
+#define QUORL_BUILDING_LIBRARY
+#include <quorl/quorl.h>
+
+#include <optional>
+#include <string>
+
+#include "HttpDownload.h"
+#include "ProxyArguments.h"
+#include "QuorlLog.h"
+#include "Utf.h"
+#include "VersionLookup.h"
+
+namespace {
+
+std::string Text(const char16_t* text) { return zavro::platform::Utf16ToUtf8(text); }
+
+QuorlRequestParameters Request(const char16_t* url, int32_t productId, const char16_t* appVersion,
+                               const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
+                               const char16_t* packageName, const char16_t* language, const char16_t* userKey,
+                               const char16_t* requestorPackageVersion) {
+    QuorlRequestParameters parameters;
+    parameters.BaseUrl = Text(url);
+    parameters.ProductId = productId;
+    parameters.AppVersion = Text(appVersion);
+    parameters.SiteId = Text(siteId);
+    parameters.Status = Text(status);
+    parameters.Stage = stage;
+    parameters.Vendor = Text(vendor);
+    parameters.PackageName = Text(packageName);
+    parameters.Language = Text(language);
+    parameters.UserKey = Text(userKey);
+    parameters.RequestorPackageVersion = Text(requestorPackageVersion);
+    return parameters;
+}
+
+InternetProxySettings Proxy(const char16_t* server, int32_t port, int32_t authenticate, const char16_t* additionalText,
+                            const char16_t* userName, const char16_t* password) {
+    ProxyArguments arguments;
+    arguments.ProxyServer = Text(server);
+    arguments.ProxyPort = port;
+    arguments.AuthenticationFlag = authenticate;
+    arguments.AdditionalText = Text(additionalText);
+    arguments.UserName = Text(userName);
+    arguments.Password = Text(password);
+    return ProxySettingsFromArguments(arguments);
+}
+
+// Copies text into the caller's buffer, cut to its size, always terminated.
+void WriteBuffer(char16_t* buffer, uint32_t chars, const std::string& text) {
+    std::u16string wide = zavro::platform::Utf8ToUtf16(text);
+    zavro::platform::TruncateUtf16(wide, chars - 1);
+    wide.copy(buffer, wide.size());
+    buffer[wide.size()] = u'\0';
+}
+
+int32_t NextVersion(const QuorlRequestParameters& parameters, const InternetProxySettings* proxy, bool keepOnEmpty,
+                    char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
+    if (!version || versionChars == 0 || !httpStatus) return 0;
+    try {
+        std::string found = keepOnEmpty ? Text(version) : std::string();
+        const bool ok = GetNextVersionLibCommon(parameters, found, httpStatus, proxy);
+        WriteBuffer(version, versionChars, found);
+        return ok ? 1 : 0;
+    } catch (...) {
+        return 0;
+    }
+}
+
+int32_t Download(const QuorlRequestParameters& parameters, const InternetProxySettings* proxy,
+                 const char16_t* downloadFolder, char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
+                 QuorlProgressCallback progress, void* userData) {
+    if (!path || pathChars == 0 || !httpStatus) return 0;
+    bool ok = false;
+    try {
+        std::string downloaded;
+        ok = HttpDownload(parameters, Text(downloadFolder), downloaded, pathChars, httpStatus, progress, userData,
+                          proxy);
+        WriteBuffer(path, pathChars, downloaded);
+    } catch (...) {
+        path[0] = u'\0';
+        ok = false;
+    }
+    if (progress) {
+        int32_t flag = 1;
+        const int32_t size = static_cast<int32_t>(pathChars);
+        try {
+            progress(userData, u"", ok ? QUORL_STATE_SUCCEEDED : QUORL_STATE_FAILED, size, pathChars, &flag);
+        } catch (...) {
+        }
+    }
+    return ok ? 1 : 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+QUORL_API LoggingCallback SetQuorlLoggingCallback(LoggingCallback callback) {
+    return InstallQuorlLoggingCallback(callback);
+}
+
+QUORL_API int32_t GetNextVersionNumber(const char16_t* url, int32_t productId, const char16_t* appVersion,
+                                       const char16_t* siteId, const char16_t* status, int32_t stage,
+                                       const char16_t* vendor, const char16_t* packageName,
+                                       const char16_t* language, const char16_t* userKey,
+                                       const char16_t* requestorPackageVersion, char16_t* version,
+                                       uint32_t versionChars, uint32_t* httpStatus) {
+    try {
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
+                                        language, userKey, requestorPackageVersion);
+        return NextVersion(parameters, nullptr, false, version, versionChars, httpStatus);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QUORL_API int32_t ProxyGetNextVersionNumber(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
+                                            const char16_t* additionalText, const char16_t* userName,
+                                            const char16_t* password, const char16_t* url, int32_t productId,
+                                            const char16_t* appVersion, const char16_t* siteId,
+                                            const char16_t* status, int32_t stage, const char16_t* vendor,
+                                            const char16_t* packageName, const char16_t* language,
+                                            const char16_t* userKey, const char16_t* requestorPackageVersion,
+                                            char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
+    try {
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
+                                        language, userKey, requestorPackageVersion);
+        const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
+        return NextVersion(parameters, &proxy, true, version, versionChars, httpStatus);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
+                                const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
+                                const char16_t* packageName, const char16_t* language, const char16_t* userKey,
+                                const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
+                                char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
+                                QuorlProgressCallback progress, void* userData) {
+    try {
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
+                                        language, userKey, requestorPackageVersion);
+        return Download(parameters, nullptr, downloadFolder, path, pathChars, httpStatus, progress, userData);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
+                                     const char16_t* additionalText, const char16_t* userName,
+                                     const char16_t* password, const char16_t* url, int32_t productId,
+                                     const char16_t* appVersion, const char16_t* siteId, const char16_t* status,
+                                     int32_t stage, const char16_t* vendor, const char16_t* packageName,
+                                     const char16_t* language, const char16_t* userKey,
+                                     const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
+                                     char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
+                                     QuorlProgressCallback progress, void* userData) {
+    try {
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
+                                        language, userKey, requestorPackageVersion);
+        const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
+        return Download(parameters, &proxy, downloadFolder, path, pathChars, httpStatus, progress, userData);
+    } catch (...) {
+        return 0;
+    }
+}
+
+}  // extern "C"
