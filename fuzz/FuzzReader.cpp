@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 #include "XmlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

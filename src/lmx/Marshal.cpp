@@ -1,8 +1,8 @@
 // Writing a document: every defined attribute in declared order, children in content-model
 // order.
 #include "Binding.h"
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "BindingErrorCodes.h"
+#include "BindingLastError.h"
 
 namespace lmx {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "Binding.h"
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "BindingErrorCodes.h"
+#include "BindingLastError.h"
 #include "Utf8.h"
 
 namespace lmx::detail {

@@ -2,8 +2,8 @@
 # instrumented copy.
 set(ZAVRO_LMX_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ZAVRO_LMX_SOURCES
-  ${ZAVRO_LMX_DIR}/ErrorCodes.cpp
-  ${ZAVRO_LMX_DIR}/LastError.cpp
+  ${ZAVRO_LMX_DIR}/BindingErrorCodes.cpp
+  ${ZAVRO_LMX_DIR}/BindingLastError.cpp
   ${ZAVRO_LMX_DIR}/Marshal.cpp
   ${ZAVRO_LMX_DIR}/Serialization.cpp
   ${ZAVRO_LMX_DIR}/Unmarshal.cpp
@@ -23,3 +23,7 @@ list(APPEND ZAVRO_LMX_SOURCES
   ${ZAVRO_LMX_DIR}/QuorlManifest/QuorlManifest.cpp
   ${ZAVRO_LMX_DIR}/QuorlManifest/ParseQuorlManifest.cpp
 )
+# The little the runtime takes from the platform layer (UTF-8 encoding); the fuzzing build
+# compiles it in as well.
+set(ZAVRO_LMX_PLATFORM_DIR ${ZAVRO_LMX_DIR}/../platform)
+set(ZAVRO_LMX_PLATFORM_SOURCES ${ZAVRO_LMX_PLATFORM_DIR}/Utf.cpp)

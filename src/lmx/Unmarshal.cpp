@@ -2,8 +2,8 @@
 #include <cstdint>
 
 #include "Binding.h"
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "BindingErrorCodes.h"
+#include "BindingLastError.h"
 #include "ValueSyntax.h"
 
 namespace lmx {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Utf.h"
+
 namespace lmx {
 
 size_t valid_utf8_prefix(const char* text, size_t length) {
@@ -40,23 +42,6 @@ size_t valid_utf8_prefix(const char* text, size_t length) {
     return length;
 }
 
-void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 bool transcode_utf16(const uint8_t* bytes, size_t length, c_unit_order order, bool pairs, std::string& out) {
     const size_t units = length / 2;
@@ -78,14 +63,14 @@ bool transcode_utf16(const uint8_t* bytes, size_t length, c_unit_order order, bo
             u = 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00);
             ++i;
         }
-        append_utf8(out, u);
+        zavro::platform::AppendUtf8(out, u);
     }
     return length % 2 == 0;
 }
 
 void transcode_single_byte(const uint8_t* bytes, size_t length, std::string& out) {
     out.reserve(out.size() + length);
-    for (size_t i = 0; i < length; ++i) append_utf8(out, bytes[i]);
+    for (size_t i = 0; i < length; ++i) zavro::platform::AppendUtf8(out, bytes[i]);
 }
 
 }  // namespace lmx

@@ -11,8 +11,6 @@ namespace lmx {
 // surrogates, nothing above U+10FFFF).
 size_t valid_utf8_prefix(const char* text, size_t length);
 
-void append_utf8(std::string& out, uint32_t code_point);
-
 enum class c_unit_order { little_endian, big_endian };
 
 // Appends the UTF-8 form of 16-bit text to out. With pairs, surrogate pairs are combined;

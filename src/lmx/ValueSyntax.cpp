@@ -3,7 +3,7 @@
 #include <charconv>
 #include <limits>
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 
 namespace lmx {
 namespace {

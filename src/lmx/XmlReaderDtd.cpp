@@ -2,7 +2,7 @@
 // in it is checked for shape and passed over. Nothing outside the document is ever read.
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 #include "XmlReader.h"
 
 namespace lmx {

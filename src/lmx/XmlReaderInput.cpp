@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 #include "ReaderLimits.h"
 #include "Utf8.h"
 #include "XmlReader.h"

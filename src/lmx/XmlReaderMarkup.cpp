@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 #include "XmlReader.h"
 
 namespace lmx {

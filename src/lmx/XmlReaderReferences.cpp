@@ -2,8 +2,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 #include "ReaderLimits.h"
+#include "Utf.h"
 #include "Utf8.h"
 #include "XmlReader.h"
 
@@ -35,7 +36,7 @@ bool scan_reference_name(const char*& p, const char* end, std::string_view& name
 void append_character(std::string& out, uint32_t code_point) {
     // NEL and LINE SEPARATOR given as references count as line ends.
     if (code_point == 133 || code_point == 8232) code_point = '\n';
-    append_utf8(out, code_point);
+    zavro::platform::AppendUtf8(out, code_point);
 }
 
 int c_xml_reader::parse_character_reference(const char*& p, const char* end, uint32_t& code_point) {

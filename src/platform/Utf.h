@@ -12,6 +12,9 @@ namespace zavro::platform {
 std::u16string Utf8ToUtf16(std::string_view utf8);
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Appends the UTF-8 form of one code point (at most U+10FFFF).
+void AppendUtf8(std::string& out, char32_t codePoint);
+
 // Length of a null-terminated UTF-16 string; 0 for a null pointer.
 size_t Utf16Length(const char16_t* text);
 

@@ -4,13 +4,11 @@
 #include <unistd.h>
 
 #include "HelperCB.h"
-#include "LastError.h"
 #include "ManifestRetrieval.h"
 #include "PackageDownload.h"
 #include "PackageSelection.h"
 #include "QuorlLog.h"
 #include "TQAMInternetAccess.h"
-#include "UrlValidation.h"
 #include "Utf.h"
 #include "VersionCompare.h"
 #include "WebRequest.h"
@@ -68,14 +66,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     }
 
     TqXmlQuorlManifest::CQuorl manifest;
-    int errorCode = 0;
-    std::string errorText;
-    if (!ReadQuorlManifest(manifestText, manifest, errorCode, errorText)) {
-        ERROR("Failed to deserialize QUORL manifest XML; errorCode=<%d>, errorMsg=<%s>", errorCode, errorText.c_str());
-        return false;
-    }
-    TRACE("Successfully deserialized QUORL manifest XML; %d packages avaialble",
-          static_cast<int>(manifest.QuorlPackage().size()));
+    if (!ReadQuorlManifestLogged(manifestText, manifest, kContext)) return false;
 
     const auto* package = GetNextPackage(manifest, parameters.RequestorPackageVersion, parameters.SiteId);
     if (!package) {
@@ -90,13 +81,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         return true;
     }
 
-    zavro::platform::SetLastError(0);
-    const zavro::platform::HRESULT hr = IsValidURL(url);
-    if (hr != zavro::platform::S_OK) {
-        ERROR("Validation of download url <%s> failed, hr = 0x%08X, GetLastError = [%d].", url.c_str(),
-              static_cast<unsigned>(hr), static_cast<int>(zavro::platform::GetLastError()));
-        return false;
-    }
+    if (!ValidateDownloadUrl(url, kContext)) return false;
 
     switch (DownloadQuorlPackage(*package, zavro::platform::Utf8ToUtf16(package->PackageVersion()), downloadFolder,
                                  path, pathChars, status, progress, userData, proxySettings)) {

@@ -1,8 +1,11 @@
 #include "ManifestRetrieval.h"
 
 #include "HelperCB.h"
+#include "LastError.h"
 #include "QuorlManifest/ParseQuorlManifest.h"
+#include "QuorlLog.h"
 #include "TQAMInternetAccess.h"
+#include "UrlValidation.h"
 #include "WebRequest.h"
 
 bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
@@ -18,4 +21,27 @@ bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& mani
     errorCode = 0;
     errorText.clear();
     return TqXmlQuorlManifest::ParseQuorlManifest(manifest, body.c_str(), &errorCode, &errorText);
+}
+
+bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, const char* context) {
+    int errorCode = 0;
+    std::string errorText;
+    if (!ReadQuorlManifest(body, manifest, errorCode, errorText)) {
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, context,
+                 "Failed to deserialize QUORL manifest XML; errorCode=<%d>, errorMsg=<%s>", errorCode, errorText.c_str());
+        return false;
+    }
+    QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, context, "Successfully deserialized QUORL manifest XML; %d packages avaialble",
+             static_cast<int>(manifest.QuorlPackage().size()));
+    return true;
+}
+
+bool ValidateDownloadUrl(const std::string& url, const char* context) {
+    zavro::platform::SetLastError(0);
+    const zavro::platform::HRESULT hr = IsValidURL(url);
+    if (hr == zavro::platform::S_OK) return true;
+    QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, context,
+             "Validation of download url <%s> failed, hr = 0x%08X, GetLastError = [%d].", url.c_str(),
+             static_cast<unsigned>(hr), static_cast<int>(zavro::platform::GetLastError()));
+    return false;
 }

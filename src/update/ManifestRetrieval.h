@@ -17,3 +17,10 @@ bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const Internet
 // Reads a fetched manifest; on failure the binding's code and text.
 bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, int& errorCode,
                        std::string& errorText);
+
+// Reads a fetched manifest and logs the outcome under the caller's context: the package count,
+// or the binding's code and text.
+bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, const char* context);
+
+// Checks a package URL before anything is fetched from it; logs a refusal under the caller's context.
+bool ValidateDownloadUrl(const std::string& url, const char* context);

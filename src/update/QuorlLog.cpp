@@ -31,18 +31,23 @@ LoggingCallback InstallQuorlLoggingCallback(LoggingCallback callback) {
 
 LoggingCallback QuorlLoggingCallback() { return g_loggingCallback.load(); }
 
+std::string FormatQuorlMessage(const char* format, va_list args) {
+    // Room for 2047 UTF-16 characters of any UTF-8 text; the cut happens after conversion.
+    std::string buffer((kMessageChars - 1) * 3 + 4, '\0');
+    const int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    if (n < 0) return {};
+    buffer.resize(std::min(static_cast<size_t>(n), buffer.size() - 1));
+    return buffer;
+}
+
 void QuorlLog(int32_t level, const char* system, const char* context, const char* format, ...) {
     const LoggingCallback callback = g_loggingCallback.load();
     if (!callback || !format) return;
-    // Room for 2047 UTF-16 characters of any UTF-8 text; the cut happens after conversion.
-    std::string buffer((kMessageChars - 1) * 3 + 4, '\0');
     va_list args;
     va_start(args, format);
-    const int n = std::vsnprintf(buffer.data(), buffer.size(), format, args);
+    const std::string message = FormatQuorlMessage(format, args);
     va_end(args);
-    if (n < 0) return;
-    buffer.resize(std::min(static_cast<size_t>(n), buffer.size() - 1));
-    Deliver(callback, level, system, context, buffer);
+    Deliver(callback, level, system, context, message);
 }
 
 void QuorlLogFormatted(int32_t level, const char* system, const char* context, const char* text) {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "Binding.h"
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "BindingErrorCodes.h"
+#include "BindingLastError.h"
 #include "Serialization.h"
 
 namespace lmx::test {

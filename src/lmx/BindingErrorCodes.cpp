@@ -1,4 +1,4 @@
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 
 #include <array>
 

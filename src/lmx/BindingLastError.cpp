@@ -1,6 +1,6 @@
-#include "LastError.h"
+#include "BindingLastError.h"
 
-#include "ErrorCodes.h"
+#include "BindingErrorCodes.h"
 
 namespace lmx {
 namespace {
