@@ -42,10 +42,10 @@ class UpdateRequestTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetMachineProbeCaches();
-        SetQuorlLoggingCallback(&LogCollector::Callback);
+        InstallQuorlLoggingCallback(&LogCollector::Callback);
     }
     void TearDown() override {
-        SetQuorlLoggingCallback(nullptr);
+        InstallQuorlLoggingCallback(nullptr);
         ResetMachineProbeCaches();
     }
     void SetCurrentVersion(const std::string& productName, const std::string& csdVersion = {}) {
@@ -189,17 +189,17 @@ TEST_F(ReportUpdateStatusTest, ProxyArgumentsEntryGoesThroughTheProxy) {
 }
 
 TEST(QuorlLogging, NothingIsLoggedWithoutCallbackAndPercentPairsCollapse) {
-    SetQuorlLoggingCallback(nullptr);
+    InstallQuorlLoggingCallback(nullptr);
     {
         LogCollector log;
         QuorlLog(2, kQuorlLogSystem, "Test", "dropped %d", 1);
         EXPECT_TRUE(log.Records().empty());
     }
     LogCollector log;
-    EXPECT_EQ(SetQuorlLoggingCallback(&LogCollector::Callback), &LogCollector::Callback);
+    EXPECT_EQ(InstallQuorlLoggingCallback(&LogCollector::Callback), &LogCollector::Callback);
     CHelperCB helper;
     helper.LogMessage(2, "TQAMInternetAccess", "TQInternetAccess", "URL <%s> %s", "a%%20b", "100%d");
-    SetQuorlLoggingCallback(nullptr);
+    InstallQuorlLoggingCallback(nullptr);
     ASSERT_EQ(log.Records().size(), 1u);
     EXPECT_EQ(log.Records()[0].message, "URL <a%20b> 100%d");
     EXPECT_EQ(log.Records()[0].system, "TQAMInternetAccess");

@@ -12,8 +12,8 @@
 
 class RecordingQuorlLog {
 public:
-    RecordingQuorlLog() { m_previous = SetQuorlLoggingCallback(&zavro::test::LogCollector::Callback); }
-    ~RecordingQuorlLog() { SetQuorlLoggingCallback(m_previous); }
+    RecordingQuorlLog() { m_previous = InstallQuorlLoggingCallback(&zavro::test::LogCollector::Callback); }
+    ~RecordingQuorlLog() { InstallQuorlLoggingCallback(m_previous); }
 
     // "TAG|context|message" per record, in order.
     std::vector<std::string> Records() const {
