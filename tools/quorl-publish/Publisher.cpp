@@ -1,0 +1,144 @@
+#include "Publisher.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <vector>
+
+#include "Catalog.h"
+#include "CatalogValues.h"
+#include "ManifestBuilder.h"
+#include "Md5File.h"
+#include "SiteFiles.h"
+
+namespace zavro::publish {
+
+namespace {
+
+int Fail(const std::vector<std::string>& errors) {
+    for (const std::string& error : errors) std::fprintf(stderr, "quorl-publish: %s\n", error.c_str());
+    return 1;
+}
+
+int Fail(const std::string& error) { return Fail(std::vector<std::string>{error}); }
+
+bool IsFolder(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+// True when path is folder or lies below it (both resolved as far as they exist).
+bool IsWithin(const std::string& path, const std::string& folder) {
+    std::error_code code;
+    const std::filesystem::path inner = std::filesystem::weakly_canonical(path, code);
+    const std::filesystem::path outer = std::filesystem::weakly_canonical(folder, code);
+    const auto [mismatch, unused] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+    return mismatch == outer.end();
+}
+
+std::string WithoutTrailingSlashes(std::string text) {
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+void PrintPublished(const std::vector<ManifestFile>& manifests, const std::string& siteFolder, size_t packageCount) {
+    for (const ManifestFile& manifest : manifests) {
+        std::printf("%s/%s (%zu package%s)\n", siteFolder.c_str(), manifest.sitePath.c_str(), manifest.packages.size(),
+                    manifest.packages.size() == 1 ? "" : "s");
+        for (const PublishedPackage* package : manifest.packages) {
+            const CatalogEntry& entry = *package->entry;
+            std::printf("  %s %s from %s, %s, %llu bytes, MD5 %s\n    %s\n", entry.packageName.c_str(),
+                        entry.packageVersion.c_str(), entry.minVersion.c_str(),
+                        entry.incremental ? "incremental" : "full", static_cast<unsigned long long>(entry.fileSize),
+                        package->md5.c_str(), package->url.c_str());
+        }
+    }
+    std::printf("published %zu package%s in %zu manifest%s\n", packageCount, packageCount == 1 ? "" : "s",
+                manifests.size(), manifests.size() == 1 ? "" : "s");
+}
+
+}  // namespace
+
+std::string CheckBaseUrl(const std::string& baseUrl) {
+    const size_t schemeEnd = baseUrl.find("://");
+    const std::string scheme = schemeEnd == std::string::npos ? std::string() : baseUrl.substr(0, schemeEnd);
+    if (scheme != "http" && scheme != "https") return "must begin with http:// or https://";
+    const std::string rest = baseUrl.substr(schemeEnd + 3);
+    if (rest.empty() || rest[0] == '/' || rest[0] == ':') return "names no host";
+    for (const char c : baseUrl) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7F) return "may hold only visible ASCII characters";
+        if (c == '%') return "must not contain \"%\", which the client strips from a manifest";
+        if (c == '?' || c == '#') return "must not contain a query or fragment";
+    }
+    return {};
+}
+
+int RunBuild(const BuildOptions& options) {
+    const std::string packagesFolder = WithoutTrailingSlashes(options.packagesFolder);
+    const std::string siteFolder = WithoutTrailingSlashes(options.siteFolder);
+    if (!IsFolder(packagesFolder)) return Fail("the packages folder " + packagesFolder + " does not exist");
+    if (const std::string reason = CheckBaseUrl(options.baseUrl); !reason.empty())
+        return Fail("the base URL \"" + options.baseUrl + "\" " + reason);
+    // Checked first, so the host always stays.
+    const std::string baseUrl = WithoutTrailingSlashes(options.baseUrl);
+    // The site's two trees are emptied of whatever the catalog does not list.
+    for (const char* tree : {"/manifests", "/packages"}) {
+        if (IsWithin(packagesFolder, siteFolder + tree))
+            return Fail("the packages folder must not lie inside " + siteFolder + tree + ", which quorl-publish owns");
+    }
+    const std::string catalogPath =
+        options.catalogPath.empty() ? packagesFolder + "/" + kCatalogFileName : options.catalogPath;
+
+    std::vector<CatalogEntry> entries;
+    CatalogReport report;
+    const bool catalogOk = ReadCatalog(catalogPath, packagesFolder, entries, report);
+    for (const std::string& note : report.notes) std::fprintf(stderr, "quorl-publish: note: %s\n", note.c_str());
+    if (!catalogOk) return Fail(report.errors);
+
+    std::vector<PublishedPackage> packages;
+    packages.reserve(entries.size());
+    for (const CatalogEntry& entry : entries) {
+        PublishedPackage& package = packages.emplace_back();
+        package.entry = &entry;
+        package.sitePath = PackageSitePath(entry);
+        package.url = baseUrl + "/" + package.sitePath;
+        const std::string path = packagesFolder + "/" + entry.fileName;
+        const auto digest = Md5OfFile(path);
+        if (!digest) return Fail("cannot read " + path + " to compute its MD5 digest");
+        package.md5 = *digest;
+        if (options.md5LowerCase) {
+            for (char& c : package.md5) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    std::vector<ManifestFile> manifests;
+    std::vector<std::string> errors;
+    if (!BuildManifests(packages, manifests, errors)) return Fail(errors);
+
+    // Packages before manifests, so no manifest names a file that is not there yet.
+    std::set<std::string> written;
+    std::string error;
+    for (const PublishedPackage& package : packages) {
+        const std::string destination = siteFolder + "/" + package.sitePath;
+        if (!PlaceFileAtomically(packagesFolder + "/" + package.entry->fileName, destination, error)) return Fail(error);
+        written.insert(destination);
+    }
+    for (const ManifestFile& manifest : manifests) {
+        const std::string destination = siteFolder + "/" + manifest.sitePath;
+        if (!WriteFileAtomically(destination, manifest.text, error)) return Fail(error);
+        written.insert(destination);
+    }
+    // What an earlier catalog published and this one no longer lists must not stay on offer.
+    std::vector<std::string> removed;
+    for (const char* tree : {"/manifests", "/packages"}) {
+        if (!RemoveFilesExcept(siteFolder + tree, written, removed, error)) return Fail(error);
+    }
+    for (const std::string& path : removed) std::printf("withdrawn %s\n", path.c_str());
+    PrintPublished(manifests, siteFolder, packages.size());
+    return 0;
+}
+
+}  // namespace zavro::publish

@@ -1,0 +1,57 @@
+// quorl-publish: turns a folder of packages and its catalog into the manifests and package
+// files that a static web server offers as the update-distribution service.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "Publisher.h"
+#include "Usage.h"
+
+namespace {
+
+int BadCommandLine(const std::string& reason) {
+    std::fprintf(stderr, "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
+                         "[--catalog FILE] [--md5-case upper|lower]\n       quorl-publish --help\n",
+                 reason.c_str());
+    return 2;
+}
+
+int Build(int argc, char** argv) {
+    zavro::publish::BuildOptions options;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) return BadCommandLine("option " + std::string(option) + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--packages") {
+            options.packagesFolder = value;
+        } else if (option == "--site") {
+            options.siteFolder = value;
+        } else if (option == "--base-url") {
+            options.baseUrl = value;
+        } else if (option == "--catalog") {
+            options.catalogPath = value;
+        } else if (option == "--md5-case" && (value == "upper" || value == "lower")) {
+            options.md5LowerCase = value == "lower";
+        } else if (option == "--md5-case") {
+            return BadCommandLine("--md5-case takes upper or lower");
+        } else {
+            return BadCommandLine("unknown option " + std::string(option));
+        }
+    }
+    if (options.packagesFolder.empty() || options.siteFolder.empty() || options.baseUrl.empty())
+        return BadCommandLine("build needs --packages, --site and --base-url");
+    return zavro::publish::RunBuild(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+                      std::strcmp(argv[1], "help") == 0)) {
+        std::fputs(zavro::publish::kHelpText, stdout);
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
+    return BadCommandLine(argc < 2 ? "no command given" : "unknown command " + std::string(argv[1]));
+}
