@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "ClientLog.h"
 #include "InstallZAVROApp.h"
 
 namespace {
@@ -11,6 +12,12 @@ CInstallZAVROApp theApp;
 
 // Without any display the program still answers /H and writes its log: it runs on the
 // offscreen platform and prints its messages instead of showing them.
+// The GUI library's own notices belong in the installer's log, not on the user's terminal.
+void LogQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    const int32_t level = (type == QtCriticalMsg || type == QtFatalMsg) ? LOG_LEVEL_ERROR : LOG_LEVEL_VERBOSE;
+    ClientLog(level, "InstallZAVRO", "Qt", "%s", message.toUtf8().constData());
+}
+
 void ChooseHeadlessPlatformWhenNeeded() {
     const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
     if (!hasDisplay && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -21,6 +28,7 @@ int main(int argc, char* argv[]) {
     // Taken before the GUI library removes the options it knows from argv.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     ChooseHeadlessPlatformWhenNeeded();
+    qInstallMessageHandler(&LogQtMessage);
     QApplication application(argc, argv);
     theApp.InitInstance(arguments);
     return theApp.ExitInstance();
