@@ -1,12 +1,9 @@
 #include "QuorlServiceSupport.h"
 
-#include <chrono>
 #include <curl/curl.h>
 #include <openssl/evp.h>
-#include <thread>
 
 #include "BuildPaths.h"
-#include "DaemonLauncher.h"
 
 namespace zavro::test {
 
@@ -29,24 +26,6 @@ constexpr FixturePackage kFixturePackages[] = {
 };
 
 }  // namespace
-
-ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments) {
-    TempFolder folder("zavro-quorl-run");
-    const std::string outputFile = folder.path() + "/output.txt";
-    std::vector<std::string> argv {BuildProgram(program)};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    ProgramResult result;
-    result.exitCode = RunProgram(argv, outputFile);
-    result.output = ReadFile(outputFile);
-    return result;
-}
-
-ProgramResult PublishSite(const std::string& packages, const std::string& site, const std::string& baseUrl,
-                          const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments {"build", "--packages", packages, "--site", site, "--base-url", baseUrl};
-    arguments.insert(arguments.end(), extra.begin(), extra.end());
-    return RunBuiltProgram("quorl-publish", arguments);
-}
 
 std::string FixtureCatalog() {
     return ReadFile(SourceDir() + "/tests/fixtures/quorl-service/packages.ini");
@@ -96,54 +75,6 @@ HttpReply HttpGet(const std::string& url) {
     }
     curl_easy_cleanup(curl);
     return reply;
-}
-
-bool QuorlService::Start(std::string& error) {
-    if (m_run.path().empty()) {
-        error = "no temporary folder for nginx";
-        return false;
-    }
-    DaemonLaunch launch;
-    launch.program = "nginx";
-    launch.package = "nginx-light";
-    launch.outputFile = m_run.path() + "/output.log";
-    // The base URL carries the port, so the site is published again for each port tried.
-    launch.prepare = [this](const std::vector<uint16_t>& ports, std::string& failure) -> std::vector<std::string> {
-        const std::string port = std::to_string(ports[0]);
-        const ProgramResult published = PublishSite(m_packages, m_site, "http://127.0.0.1:" + port);
-        if (published.exitCode != 0) {
-            failure = "quorl-publish failed:\n" + published.output;
-            return {};
-        }
-        const ProgramResult configured = RunBuiltProgram("quorl-nginx-conf", {m_site, port, m_run.path()});
-        if (configured.exitCode != 0) {
-            failure = "quorl-nginx-conf failed:\n" + configured.output;
-            return {};
-        }
-        return {"-p", m_run.path(), "-c", m_run.path() + "/nginx.conf", "-e", m_run.path() + "/error.log"};
-    };
-    std::vector<uint16_t> ports;
-    if (!LaunchDaemon(launch, m_nginx, ports, error)) return false;
-    m_port = ports[0];
-    return true;
-}
-
-std::string QuorlService::Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
-}
-
-std::string QuorlService::Query(const std::string& product, const std::string& package) const {
-    return Url("/QUORL/quorl.aspx") + "?product=" + product + "&package=" + package +
-           "&stage=0&vendor=Ostrel&language=en&userkey=&appversion=5.0.0&requestorpackageversion=0&siteid=500"
-           "&status=&OS=Linux%206.1&SP=0";
-}
-
-bool QuorlService::AccessLogContains(const std::string& text) const {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        if (ReadFile(m_run.path() + "/access.log").find(text) != std::string::npos) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 }  // namespace zavro::test

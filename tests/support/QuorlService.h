@@ -1,0 +1,51 @@
+#pragma once
+// The reference update-distribution service for tests and benchmarks: a packages folder
+// published with quorl-publish and served by a real nginx, configured by quorl-nginx-conf, on a
+// free loopback port.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "TempFolder.h"
+
+namespace zavro::test {
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string output;  // standard output and error together
+};
+
+// Runs build/bin/<program> with the arguments.
+ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+// quorl-publish build with the given folders and base URL, plus extra options.
+ProgramResult PublishSite(const std::string& packages, const std::string& site, const std::string& baseUrl,
+                          const std::vector<std::string>& extra = {});
+
+// Publishes a packages folder and serves the site with nginx, configured by quorl-nginx-conf,
+// on a free loopback port; nginx is stopped when the object goes away.
+class QuorlService {
+public:
+    explicit QuorlService(std::string packagesFolder, std::string siteFolder)
+        : m_packages(std::move(packagesFolder)), m_site(std::move(siteFolder)) {}
+
+    bool Start(std::string& error);
+
+    // "http://127.0.0.1:<port>" + path.
+    std::string Url(const std::string& path) const;
+    // The service query as the client builds it, for a product and package name.
+    std::string Query(const std::string& product, const std::string& package) const;
+    // Waits until the access log holds text (nginx writes a record once the reply is sent).
+    bool AccessLogContains(const std::string& text) const;
+
+private:
+    std::string m_packages;
+    std::string m_site;
+    TempFolder m_run {"zavro-quorl-nginx"};
+    ChildProcess m_nginx;
+    uint16_t m_port = 0;
+};
+
+}  // namespace zavro::test
