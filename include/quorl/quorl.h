@@ -67,8 +67,9 @@ QUORL_API int32_t ProxyGetNextVersionNumber(const char16_t* proxyServer, int32_t
                                             char16_t* version, uint32_t versionChars, uint32_t* httpStatus);
 
 /* Downloads the package the requestor needs into downloadFolder and checks its MD5; path receives
- * the file's path. 1 with an empty path: nothing to download. The progress function (may be null)
- * is called during the download and once more at the end with state 3 or 2. */
+ * the file's path (a path longer than pathChars - 1 fails the call before anything is written).
+ * 1 with an empty path: nothing to download. The progress function (may be null) is called
+ * during the download and once more at the end with state 3 or 2. */
 QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
                                 const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
                                 const char16_t* packageName, const char16_t* language, const char16_t* userKey,

@@ -1,5 +1,7 @@
 #include "PackageDownload.h"
 
+#include <cstdint>
+
 #include "Md5File.h"
 #include "PackageFile.h"
 #include "QuorlLog.h"
@@ -15,6 +17,13 @@ PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPacka
                                            std::string& path, size_t pathChars, uint32_t* status,
                                            QuorlProgressCallback progress, void* userData,
                                            const InternetProxySettings* proxySettings) {
+    // Without a folder the path would start at the file system's root.
+    if (folder.empty()) {
+        path.clear();
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "DownloadQuorlPackage",
+                 "No download folder was given; the package is not downloaded.");
+        return PackageDownloadResult::HttpFailure;
+    }
     const std::string name = PackageFileName(package.URL());
     path = PackageFilePath(folder, name, pathChars);
     // The name comes from the service: it must not lead the file out of the download folder.
@@ -22,6 +31,15 @@ PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPacka
         QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "DownloadQuorlPackage",
                  "The package url <%s> does not end in a plain file name; the package is not downloaded.",
                  package.URL().c_str());
+        return PackageDownloadResult::HttpFailure;
+    }
+    // A path cut to the caller's buffer would name another file, possibly outside the folder.
+    const std::string fullPath = PackageFilePath(folder, name, SIZE_MAX);
+    if (!FitsPathBuffer(fullPath, pathChars)) {
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "DownloadQuorlPackage",
+                 "The download path <%s> does not fit into %zu characters; the package is not downloaded.",
+                 fullPath.c_str(), pathChars);
+        path.clear();  // nothing of ours is there for a caller to delete
         return PackageDownloadResult::HttpFailure;
     }
 

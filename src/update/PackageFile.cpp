@@ -39,3 +39,7 @@ std::string PackageFilePath(const std::string& folder, const std::string& name, 
     zavro::platform::TruncateUtf16(wide, pathChars - 1);
     return zavro::platform::Utf16ToUtf8(wide);
 }
+
+bool FitsPathBuffer(const std::string& path, size_t pathChars) {
+    return zavro::platform::Utf8ToUtf16(path).size() < pathChars;
+}

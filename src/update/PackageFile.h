@@ -15,3 +15,6 @@ bool IsPlainFileName(const std::string& name);
 // folder + name, with one separator between them, cut to pathChars - 1 UTF-16 characters
 // (the size of the caller's buffer).
 std::string PackageFilePath(const std::string& folder, const std::string& name, size_t pathChars);
+
+// Whether path fits a caller's buffer of pathChars UTF-16 characters, terminator included.
+bool FitsPathBuffer(const std::string& path, size_t pathChars);

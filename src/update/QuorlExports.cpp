@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "HttpDownload.h"
 #include "ProxyArguments.h"
@@ -48,6 +49,13 @@ InternetProxySettings Proxy(const char16_t* server, int32_t port, int32_t authen
     return ProxySettingsFromArguments(arguments);
 }
 
+// What the caller's buffer holds: at most chars - 1 characters, as it need not be terminated.
+std::string BufferText(const char16_t* buffer, uint32_t chars) {
+    size_t length = 0;
+    while (length + 1 < chars && buffer[length] != u'\0') ++length;
+    return zavro::platform::Utf16ToUtf8(std::u16string_view(buffer, length));
+}
+
 // Copies text into the caller's buffer, cut to its size, always terminated.
 void WriteBuffer(char16_t* buffer, uint32_t chars, const std::string& text) {
     std::u16string wide = zavro::platform::Utf8ToUtf16(text);
@@ -60,7 +68,7 @@ int32_t NextVersion(const QuorlRequestParameters& parameters, const InternetProx
                     char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
     if (!version || versionChars == 0 || !httpStatus) return 0;
     try {
-        std::string found = keepOnEmpty ? Text(version) : std::string();
+        std::string found = keepOnEmpty ? BufferText(version, versionChars) : std::string();
         const bool ok = GetNextVersionLibCommon(parameters, found, httpStatus, proxy);
         WriteBuffer(version, versionChars, found);
         return ok ? 1 : 0;

@@ -7,8 +7,11 @@
 #include <spawn.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <fstream>
 #include <thread>
 #include <unistd.h>
+
+#include "TempFolder.h"
 
 extern char** environ;
 
@@ -84,6 +87,31 @@ void ChildProcess::Stop() {
     }
     ::kill(m_pid, SIGKILL);
     Wait();
+}
+
+ProgramOutput RunProgramSeparately(const std::vector<std::string>& argv, const std::string& input) {
+    ProgramOutput run;
+    if (argv.empty()) return run;
+    TempFolder folder("zavro-run");
+    const std::string in = folder.path() + "/stdin", out = folder.path() + "/stdout", err = folder.path() + "/stderr";
+    std::ofstream(in, std::ios::binary) << input;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const int error = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) return run;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid) run.exitCode = DecodeStatus(status);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
 }
 
 int RunProgram(const std::vector<std::string>& argv, const std::string& outputFile) {

@@ -35,4 +35,13 @@ private:
 // Runs a program to its end; its exit status, -1 when it could not be started.
 int RunProgram(const std::vector<std::string>& argv, const std::string& outputFile);
 
+struct ProgramOutput {
+    int exitCode = -1;  // -1 when it could not be started
+    std::string out;    // standard output
+    std::string err;    // standard error
+};
+
+// Runs a program to its end with input as its standard input, keeping output and error apart.
+ProgramOutput RunProgramSeparately(const std::vector<std::string>& argv, const std::string& input = {});
+
 }  // namespace zavro::test

@@ -1,8 +1,6 @@
 #include "LogFileText.h"
 
-#include <fstream>
-#include <iterator>
-
+#include "TempFolder.h"
 #include "Utf.h"
 
 namespace zavro::test {
@@ -11,13 +9,8 @@ std::string SandboxLogFile(const std::string& sandboxRoot) {
     return sandboxRoot + "/home/.local/share/Ostrel Software/AntiMalware/Logs/InstallZAVRO.csv";
 }
 
-std::string ReadFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::string ReadLogText(const std::string& path) {
-    const std::string bytes = ReadFileBytes(path);
+    const std::string bytes = ReadFile(path);
     if (bytes.size() < 2 || bytes[0] != '\xFF' || bytes[1] != '\xFE') return "<no BOM>";
     std::u16string text;
     for (size_t i = 2; i + 1 < bytes.size(); i += 2) {

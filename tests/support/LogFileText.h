@@ -10,9 +10,6 @@ namespace zavro::test {
 // The log file of a sandbox with the default company folder.
 std::string SandboxLogFile(const std::string& sandboxRoot);
 
-// The file's raw bytes; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
-
 // The text after the byte-order mark as UTF-8; "<no BOM>" when the file does not start with one.
 std::string ReadLogText(const std::string& path);
 

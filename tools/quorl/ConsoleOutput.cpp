@@ -7,6 +7,7 @@
 
 namespace {
 bool g_progressShown = false;
+uint64_t g_lastPercent = 0;
 
 const char* LevelTag(int32_t level) {
     switch (level) {
@@ -18,9 +19,22 @@ const char* LevelTag(int32_t level) {
 }
 }  // namespace
 
-extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t, int32_t total, uint32_t current, int32_t*) {
-    if (total > 0) std::fprintf(stderr, "\rquorl: %u of %d bytes", current, total);
-    else std::fprintf(stderr, "\rquorl: %u bytes", current);
+extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t state, int32_t total, uint32_t current, int32_t*) {
+    // Only downloading calls carry byte counts; the final call reports the outcome instead.
+    if (state != 0) {
+        EndProgressLine();
+        return 1;
+    }
+    if (total > 0) {
+        // Redrawn when the percentage moves, so a large file does not flood the terminal.
+        const uint64_t percent = uint64_t {current} * 100 / static_cast<uint64_t>(total);
+        if (g_progressShown && percent == g_lastPercent) return 1;
+        g_lastPercent = percent;
+        std::fprintf(stderr, "\rquorl: %u of %d bytes (%llu%%)", current, total,
+                     static_cast<unsigned long long>(percent));
+    } else {
+        std::fprintf(stderr, "\rquorl: %u bytes", current);
+    }
     g_progressShown = true;
     return 1;
 }

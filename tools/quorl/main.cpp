@@ -7,33 +7,46 @@
 #include <vector>
 
 #include "FetchCommand.h"
+#include "ServiceCommands.h"
+#include "Usage.h"
 
 namespace {
 
 struct Command {
     const char* name;
-    const char* summary;
     int (*run)(const std::vector<std::string>& arguments);
 };
 
 constexpr Command kCommands[] = {
-    {"fetch", "fetch URL [--out FILE] [--proxy HOST:PORT] [--proxy-user U] [--proxy-password P] [--verbose]",
-     &RunFetchCommand},
+    {"fetch", &RunFetchCommand},
+    {"next-version", &RunNextVersionCommand},
+    {"download", &RunDownloadCommand},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: quorl COMMAND [ARGUMENTS]\ncommands:\n");
-    for (const Command& command : kCommands) std::fprintf(stderr, "  %s\n", command.summary);
-    return 2;
+bool AsksForHelp(const std::vector<std::string>& arguments) {
+    for (const std::string& argument : arguments) {
+        if (argument == "--help" || argument == "-h") return true;
+    }
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return Usage();
+    if (argc < 2) {
+        PrintUsage();
+        return 2;
+    }
     const std::vector<std::string> arguments(argv + 2, argv + argc);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0 ||
+        AsksForHelp(arguments)) {
+        PrintHelp();
+        return 0;
+    }
     for (const Command& command : kCommands) {
         if (std::strcmp(argv[1], command.name) == 0) return command.run(arguments);
     }
-    return Usage();
+    std::fprintf(stderr, "quorl: unknown command \"%s\"\n", argv[1]);
+    PrintUsage();
+    return 2;
 }

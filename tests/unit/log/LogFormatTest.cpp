@@ -23,7 +23,7 @@ TEST_F(LogSandboxTest, NewFileStartsWithBomHeaderAndFirstRecord) {
         CClientLoggerInit init;
         ClientLog(LOG_LEVEL_ERROR, "QuorlDownload", "GetNextPackage", "value %d of %s", 7, "seven");
     }
-    const std::string bytes = ReadFileBytes(LogFile());
+    const std::string bytes = ReadFile(LogFile());
     ASSERT_GE(bytes.size(), 142u);
     EXPECT_EQ(bytes.substr(0, 2), std::string("\xFF\xFE", 2));
     // The header is exactly 70 UTF-16 characters.
@@ -99,12 +99,12 @@ TEST_F(LogSandboxTest, EveryProcessStartsItsPartOfTheFileWithAHeader) {
 
 TEST_F(LogSandboxTest, AfterTheLastLineNothingIsWrittenAndNothingFails) {
     { CClientLoggerInit init; }
-    const std::string before = ReadFileBytes(LogFile());
+    const std::string before = ReadFile(LogFile());
     ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "After", "dropped");
     ClientLogError(2, LOG_LEVEL_ERROR, "InstallZAVRO", "After", "dropped");
     ClientLogCallback(LOG_LEVEL_ERROR, u"QuorlDownload", u"After", u"dropped");
     SetClientLogLevel(3);
-    EXPECT_EQ(ReadFileBytes(LogFile()), before);
+    EXPECT_EQ(ReadFile(LogFile()), before);
 }
 
 TEST_F(LogSandboxTest, LongMessagesAreCutAt2047Characters) {

@@ -1,61 +1,27 @@
 // zavro-reg run as a real process against the sandbox's hives.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <fstream>
-#include <iterator>
 
-#include "ErrorCodes.h"
 #include "BuildPaths.h"
+#include "ChildProcess.h"
+#include "ErrorCodes.h"
 #include "RegistrySandbox.h"
-
-extern char** environ;
 
 using namespace zavro::platform;
 
 namespace {
 
-struct ToolRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using ToolRun = zavro::test::ProgramOutput;
 
 std::string ToolPath() { return zavro::test::BuildProgram("zavro-reg"); }
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class ZavroReg : public RegistrySandbox {
 protected:
     ToolRun Reg(const std::vector<std::string>& args, const std::string& input = "") {
-        const std::string in = root() + "/stdin", out = root() + "/stdout", err = root() + "/stderr";
-        std::ofstream(in, std::ios::binary | std::ios::trunc) << input;
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&files, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string tool = ToolPath();
-        std::vector<char*> argv{const_cast<char*>(tool.c_str())};
-        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ToolRun run;
-        const int spawned = posix_spawn(&pid, tool.c_str(), &files, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&files);
-        EXPECT_EQ(spawned, 0) << tool;
-        if (spawned != 0) return run;
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = Slurp(out);
-        run.err = Slurp(err);
+        std::vector<std::string> argv {ToolPath()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ToolRun run = zavro::test::RunProgramSeparately(argv, input);
+        EXPECT_NE(run.exitCode, -1) << argv[0];
         return run;
     }
 

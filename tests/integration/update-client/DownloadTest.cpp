@@ -1,0 +1,246 @@
+// QuorlDownload of libquorl against the published service: the chosen package lands verified
+// in the download folder; a digest mismatch, a cancel or an unsafe file name leave nothing
+// behind; the caller's progress function always hears the outcome last.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "RecordedLog.h"
+#include "ScriptedHttpServer.h"
+#include "UpdateClientFixture.h"
+
+namespace zavro::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+constexpr uint32_t kPathChars = 4096;
+
+// The last progress call is the outcome: state 3 or 2, with the path buffer's size as total
+// and current.
+void ExpectFinalCall(const ProgressRecorder& progress, int32_t state) {
+    ASSERT_FALSE(progress.calls.empty());
+    const ProgressCall& last = progress.calls.back();
+    EXPECT_EQ(last.state, state);
+    EXPECT_EQ(last.text, "");
+    EXPECT_EQ(last.total, static_cast<int32_t>(kPathChars));
+    EXPECT_EQ(last.current, kPathChars);
+    EXPECT_EQ(last.flag, 1);
+}
+
+TEST_F(UpdateClientTest, DownloadsTheChosenPackageAndValidatesItsDigestInEitherCase) {
+    struct Case {
+        Request request;
+        std::string file;
+        std::string progressText;
+    };
+    const Case cases[] = {
+        {{"Software", "5.0.0"}, "zavro-setup-5.1.0.bin", "5.1.0"},
+        {{"Software", "5.1.0"}, "zavro-setup-5.1.2.bin", "5.1.2"},
+        // A machine without definitions asks for the full definitions package this way.
+        {{"ThreatDef", "-2"}, "defs-100.bin", "100"},
+    };
+    for (const std::string md5Case : {"upper", "lower"}) {
+        const ProgramResult published =
+            PublishSite(m_packages, m_site, m_service.Url(""), {"--md5-case", md5Case});
+        ASSERT_EQ(published.exitCode, 0) << published.output;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(md5Case + " " + c.file);
+            const std::string bytes = PackageBytes(c.file);
+            // The service really offers the digest in this case.
+            const std::string digest = ServedDigest(c.request.product, c.request.package);
+            ASSERT_EQ(digest.size(), 32u);
+            EXPECT_EQ(digest.find_first_of(md5Case == "lower" ? "ABCDEF" : "abcdef"), std::string::npos) << digest;
+
+            const DownloadOutcome outcome = Download(c.request);
+            EXPECT_EQ(outcome.result, 1);
+            EXPECT_EQ(outcome.status, 200u);
+            EXPECT_EQ(outcome.path, Downloads() + "/" + c.file);
+            EXPECT_TRUE(ReadFile(outcome.path) == bytes) << "the downloaded file differs from " << c.file;
+
+            // Downloading calls: the version text, the manifest's size, growing byte counts.
+            const auto& calls = outcome.progress.calls;
+            ASSERT_GE(calls.size(), 2u);
+            for (size_t i = 0; i + 1 < calls.size(); ++i) {
+                EXPECT_EQ(calls[i].state, 0);
+                EXPECT_EQ(calls[i].text, c.progressText);
+                EXPECT_EQ(calls[i].total, static_cast<int32_t>(bytes.size()));
+                if (i > 0) {
+                    EXPECT_GE(calls[i].current, calls[i - 1].current);
+                }
+            }
+            EXPECT_EQ(calls[calls.size() - 2].current, bytes.size());
+            ExpectFinalCall(outcome.progress, 3);
+            std::remove(outcome.path.c_str());
+        }
+    }
+}
+
+TEST_F(UpdateClientTest, NothingOfferedIsSuccessWithAnEmptyPath) {
+    const Request cases[] = {
+        {"Software", "5.1.2"},  // the newest version already
+        {"ThreatDef", "5"},     // definitions are asked for with a plain query: nothing to download
+    };
+    for (const Request& request : cases) {
+        SCOPED_TRACE(request.package + " " + request.requestorVersion);
+        const DownloadOutcome outcome = Download(request);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.path, "");
+        ASSERT_EQ(outcome.progress.calls.size(), 1u);
+        ExpectFinalCall(outcome.progress, 3);
+        EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    }
+}
+
+TEST_F(UpdateClientTest, DigestMismatchDeletesTheFileAndFails) {
+    // The package changes on the server after it was published.
+    const std::string served = m_site + "/packages/411/Software/zavro-setup-5.1.0.bin";
+    ASSERT_EQ(std::remove(served.c_str()), 0);  // a hard link to the packages folder: replace, do not rewrite
+    std::string changed = PackageBytes("zavro-setup-5.1.0.bin");
+    changed[changed.size() / 2] ^= 0x01;
+    ASSERT_TRUE(WriteFile(served, changed));
+
+    LogCollector log;
+    SetQuorlLoggingCallback(&LogCollector::Callback);
+    const DownloadOutcome outcome = Download({"Software", "5.0.0"});
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.status, 200u);
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    ExpectFinalCall(outcome.progress, 2);
+    EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" + PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
+                                              "> failed, MD5 didn't validate."));
+}
+
+TEST_F(UpdateClientTest, CancelFromTheProgressFunctionLeavesNoFile) {
+    LogCollector log;
+    SetQuorlLoggingCallback(&LogCollector::Callback);
+    for (const int cancelAtCall : {1, 3}) {
+        SCOPED_TRACE("cancel at call " + std::to_string(cancelAtCall));
+        const DownloadOutcome outcome = Download({"Software", "5.0.0"}, cancelAtCall);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.status, 10200u);
+        EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+        // The cancelling call is the last downloading one; then the outcome.
+        ASSERT_EQ(outcome.progress.calls.size(), static_cast<size_t>(cancelAtCall) + 1);
+        ExpectFinalCall(outcome.progress, 2);
+    }
+    EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" + PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
+                                              "> failed HTTP StatusCode = [10200]."));
+}
+
+TEST_F(UpdateClientTest, ABodyCutShortFails) {
+    // nginx always sends whole files: a server of our own breaks the connection halfway.
+    ScriptedHttpServer packageHost;
+    ASSERT_TRUE(packageHost.Start());
+    const std::string bytes = PackageBytes("zavro-setup-5.1.0.bin");
+    ScriptedResponse cut;
+    cut.body = bytes.substr(0, bytes.size() / 2);
+    cut.contentLength = bytes.size();
+    packageHost.Script("/cut/zavro-setup-5.1.0.bin", {cut});
+    ReplacePackageUrl(411, "Software", "zavro-setup-5.1.0.bin", packageHost.Url("/cut/zavro-setup-5.1.0.bin"));
+
+    const DownloadOutcome outcome = Download({"Software", "5.0.0"});
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.status, 503u);
+    ExpectFinalCall(outcome.progress, 2);
+}
+
+TEST_F(UpdateClientTest, AUrlThatNamesNoPlainFileWritesNothing) {
+    // The download folder sits inside a folder of its own, so that anything written beside or
+    // above it shows.
+    const std::string outer = m_sandbox.scratch() + "/outer";
+    const std::string folder = outer + "/downloads";
+    std::filesystem::create_directories(folder);
+    const std::string cases[] = {
+        PackageUrl(411, "Software", ""),    // ends in "/"
+        PackageUrl(411, "Software", ".."),  // would name the parent folder
+        PackageUrl(411, "Software", "."),   // would name the folder itself
+    };
+    for (const std::string& url : cases) {
+        SCOPED_TRACE(url);
+        const ProgramResult published = PublishSite(m_packages, m_site, m_service.Url(""));
+        ASSERT_EQ(published.exitCode, 0) << published.output;
+        ReplacePackageUrl(411, "Software", "zavro-setup-5.1.0.bin", url);
+
+        LogCollector log;
+        SetQuorlLoggingCallback(&LogCollector::Callback);
+        const DownloadOutcome outcome = Download({"Software", "5.0.0"}, 0, nullptr, folder);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_THAT(FolderEntries(folder), IsEmpty());
+        EXPECT_THAT(FolderEntries(outer), ElementsAre("downloads"));
+        ExpectFinalCall(outcome.progress, 2);
+        EXPECT_TRUE(HasMessage(log.Records(), "The package url <" + url +
+                                                  "> does not end in a plain file name; the package is not "
+                                                  "downloaded."));
+    }
+}
+
+TEST_F(UpdateClientTest, APathBufferTooSmallForThePathWritesNothing) {
+    const std::string outer = m_sandbox.scratch() + "/outer";
+    const std::string folder = outer + "/downloads";
+    std::filesystem::create_directories(folder);
+    const std::string fullPath = folder + "/zavro-setup-5.1.0.bin";
+    // A path cut to the buffer would name another file: inside the folder, or beside it.
+    for (const size_t pathChars : {fullPath.size() - 3, folder.size() - 2}) {
+        SCOPED_TRACE(pathChars);
+        LogCollector log;
+        SetQuorlLoggingCallback(&LogCollector::Callback);
+        const DownloadOutcome outcome =
+            Download({"Software", "5.0.0"}, 0, nullptr, folder, static_cast<uint32_t>(pathChars));
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_THAT(FolderEntries(folder), IsEmpty());
+        EXPECT_THAT(FolderEntries(outer), ElementsAre("downloads"));
+        EXPECT_TRUE(HasMessage(log.Records(), "The download path <" + fullPath + "> does not fit into " +
+                                                  std::to_string(pathChars) +
+                                                  " characters; the package is not downloaded."));
+    }
+    // The same call with room for the path succeeds.
+    const DownloadOutcome outcome =
+        Download({"Software", "5.0.0"}, 0, nullptr, folder, static_cast<uint32_t>(fullPath.size() + 1));
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.path, fullPath);
+}
+
+TEST_F(UpdateClientTest, AnEmptyDownloadFolderIsRefused) {
+    LogCollector log;
+    SetQuorlLoggingCallback(&LogCollector::Callback);
+    const DownloadOutcome outcome = Download({"Software", "5.0.0"}, 0, nullptr, "");
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.path, "");
+    EXPECT_FALSE(std::filesystem::exists("/zavro-setup-5.1.0.bin"));
+    EXPECT_TRUE(HasMessage(log.Records(), "No download folder was given; the package is not downloaded."));
+}
+
+TEST_F(UpdateClientTest, LoggingCallbackSetOrNull) {
+    {
+        LogCollector log;
+        EXPECT_EQ(SetQuorlLoggingCallback(&LogCollector::Callback), &LogCollector::Callback);
+        const DownloadOutcome outcome = Download({"Software", "5.0.0"});
+        EXPECT_EQ(outcome.result, 1);
+        const std::vector<LogRecord> records = log.Records();
+        EXPECT_TRUE(HasMessage(records, "Md5 of file validated."));
+        EXPECT_TRUE(HasMessage(records, "Found full package version=<5.1.0>"));
+        // The client's own records carry its system value; the HTTP layer's keep their own.
+        for (const LogRecord& record : records) {
+            if (record.context == "HttpDownload" || record.context == "GetNextPackage" ||
+                record.context == "ValidateMD5") {
+                EXPECT_EQ(record.system, "QuorlDownload") << record.message;
+            }
+        }
+        std::remove(outcome.path.c_str());
+    }
+    LogCollector log;
+    EXPECT_EQ(SetQuorlLoggingCallback(nullptr), nullptr);
+    const DownloadOutcome outcome = Download({"Software", "5.0.0"});
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_TRUE(ReadFile(outcome.path) == PackageBytes("zavro-setup-5.1.0.bin"));
+    EXPECT_THAT(log.Records(), IsEmpty());
+}
+
+}  // namespace
+}  // namespace zavro::test

@@ -1,0 +1,138 @@
+#include "ServiceCommands.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include <quorl/quorl.h>
+
+#include "ConsoleOutput.h"
+#include "KnownFolders.h"
+#include "ServiceOptions.h"
+#include "Usage.h"
+#include "Utf.h"
+
+namespace {
+
+using zavro::platform::Utf16ToUtf8;
+using zavro::platform::Utf8ToUtf16;
+
+constexpr uint32_t kVersionChars = 1024;
+constexpr uint32_t kPathChars = 4096;
+
+// The request values as the C interface takes them; the texts live as long as this object.
+struct WideRequest {
+    explicit WideRequest(const ServiceOptions& options)
+        : url(Utf8ToUtf16(options.url)),
+          appVersion(Utf8ToUtf16(options.appVersion)),
+          siteId(Utf8ToUtf16(options.siteId)),
+          status(Utf8ToUtf16(options.status)),
+          vendor(Utf8ToUtf16(options.vendor)),
+          packageName(Utf8ToUtf16(options.packageName)),
+          language(Utf8ToUtf16(options.language)),
+          userKey(Utf8ToUtf16(options.userKey)),
+          requestorVersion(Utf8ToUtf16(options.requestorVersion)) {}
+
+    std::u16string url, appVersion, siteId, status, vendor, packageName, language, userKey, requestorVersion;
+};
+
+struct WideProxy {
+    explicit WideProxy(const ProxyOption& proxy)
+        : host(Utf8ToUtf16(proxy.host)), user(Utf8ToUtf16(proxy.user)), password(Utf8ToUtf16(proxy.password)),
+          port(proxy.port) {}
+
+    std::u16string host, user, password;
+    int32_t port;
+};
+
+bool ReadOptions(const char* command, const std::vector<std::string>& arguments, bool withFolder,
+                 ServiceOptions& options) {
+    std::string error;
+    if (ParseServiceOptions(arguments, withFolder, options, error)) {
+        if (options.verbose) SetQuorlLoggingCallback(&PrintLogRecord);
+        return true;
+    }
+    std::fprintf(stderr, "quorl %s: %s\n", command, error.c_str());
+    PrintCommandUsage(command);
+    return false;
+}
+
+int Failed(uint32_t status) {
+    std::fprintf(stderr, "quorl: failed, status %u\n", status);
+    return 1;
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int RunNextVersionCommand(const std::vector<std::string>& arguments) {
+    ServiceOptions options;
+    if (!ReadOptions("next-version", arguments, false, options)) return 2;
+    const WideRequest r(options);
+    char16_t version[kVersionChars] = {};
+    uint32_t status = 0;
+    int32_t ok;
+    if (options.proxy) {
+        const WideProxy p(*options.proxy);
+        ok = ProxyGetNextVersionNumber(p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(),
+                                       p.password.c_str(), r.url.c_str(), options.product, r.appVersion.c_str(),
+                                       r.siteId.c_str(), r.status.c_str(), options.stage, r.vendor.c_str(),
+                                       r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
+                                       r.requestorVersion.c_str(), version, kVersionChars, &status);
+    } else {
+        ok = GetNextVersionNumber(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(),
+                                  r.status.c_str(), options.stage, r.vendor.c_str(), r.packageName.c_str(),
+                                  r.language.c_str(), r.userKey.c_str(), r.requestorVersion.c_str(), version,
+                                  kVersionChars, &status);
+    }
+    if (!ok) return Failed(status);
+    if (version[0] == u'\0') {
+        std::fprintf(stderr, "quorl: no newer version is offered\n");
+    } else {
+        std::printf("%s\n", Utf16ToUtf8(version).c_str());
+    }
+    return 0;
+}
+
+int RunDownloadCommand(const std::vector<std::string>& arguments) {
+    ServiceOptions options;
+    if (!ReadOptions("download", arguments, true, options)) return 2;
+    if (options.folder.empty()) {
+        options.folder = zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::Temp, true).value_or("");
+    }
+    if (!IsFolder(options.folder)) {
+        std::fprintf(stderr, "quorl download: the download folder \"%s\" does not exist\n", options.folder.c_str());
+        return 2;
+    }
+    const WideRequest r(options);
+    const std::u16string folder = Utf8ToUtf16(options.folder);
+    char16_t path[kPathChars] = {};
+    uint32_t status = 0;
+    int32_t ok;
+    if (options.proxy) {
+        const WideProxy p(*options.proxy);
+        ok = QuorlProxyDownload(p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(),
+                                p.password.c_str(), r.url.c_str(), options.product, r.appVersion.c_str(),
+                                r.siteId.c_str(), r.status.c_str(), options.stage, r.vendor.c_str(),
+                                r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
+                                r.requestorVersion.c_str(), folder.c_str(), path, kPathChars, &status,
+                                &PrintProgress, nullptr);
+    } else {
+        ok = QuorlDownload(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
+                           options.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(),
+                           r.userKey.c_str(), r.requestorVersion.c_str(), folder.c_str(), path, kPathChars, &status,
+                           &PrintProgress, nullptr);
+    }
+    EndProgressLine();
+    if (!ok) return Failed(status);
+    if (path[0] == u'\0') {
+        std::fprintf(stderr, "quorl: nothing to download, no newer package is offered\n");
+    } else {
+        std::printf("%s\n", Utf16ToUtf8(path).c_str());
+    }
+    return 0;
+}
