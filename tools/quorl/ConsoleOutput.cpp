@@ -1,5 +1,7 @@
 #include "ConsoleOutput.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -8,6 +10,7 @@
 namespace {
 bool g_progressShown = false;
 uint64_t g_lastPercent = 0;
+uint32_t g_unknownTotalBytes = 0;  // bytes of a download without a known size, not yet shown
 
 const char* LevelTag(int32_t level) {
     switch (level) {
@@ -25,22 +28,30 @@ extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t state, int32_t 
         EndProgressLine();
         return 1;
     }
+    // On a terminal the line is redrawn; into a file or pipe a line is written every 25%.
+    static const bool terminal = ::isatty(STDERR_FILENO) != 0;
     if (total > 0) {
         // Redrawn when the percentage moves, so a large file does not flood the terminal.
-        const uint64_t percent = uint64_t {current} * 100 / static_cast<uint64_t>(total);
+        uint64_t percent = uint64_t {current} * 100 / static_cast<uint64_t>(total);
+        if (!terminal) percent -= percent % 25;
         if (g_progressShown && percent == g_lastPercent) return 1;
         g_lastPercent = percent;
-        std::fprintf(stderr, "\rquorl: %u of %d bytes (%llu%%)", current, total,
-                     static_cast<unsigned long long>(percent));
-    } else {
+        std::fprintf(stderr, terminal ? "\rquorl: %u of %d bytes (%llu%%)" : "quorl: %u of %d bytes (%llu%%)\n", current,
+                     total, static_cast<unsigned long long>(percent));
+    } else if (terminal) {
         std::fprintf(stderr, "\rquorl: %u bytes", current);
+    } else {
+        g_unknownTotalBytes = current;  // told once, when the download ends
+        return 1;
     }
     g_progressShown = true;
     return 1;
 }
 
 void EndProgressLine() {
-    if (g_progressShown) std::fputc('\n', stderr);
+    if (g_unknownTotalBytes > 0) std::fprintf(stderr, "quorl: %u bytes\n", g_unknownTotalBytes);
+    g_unknownTotalBytes = 0;
+    if (g_progressShown && ::isatty(STDERR_FILENO)) std::fputc('\n', stderr);
     g_progressShown = false;
 }
 
