@@ -139,24 +139,25 @@ uint32_t RegistryKey::QueryString(std::string_view name, std::string& out, size_
     return ERROR_SUCCESS;
 }
 
-uint32_t RegistryKey::QueryDWord(std::string_view name, uint32_t& out) const {
-    RegistryValue value;
+uint32_t RegistryKey::QueryNumber(std::string_view name, uint32_t type, size_t size, RegistryValue& value) const {
     const uint32_t rc = QueryValue(name, value);
     if (rc != ERROR_SUCCESS) return rc;
-    if (value.type != REG_DWORD) return ERROR_UNSUPPORTED_TYPE;
-    if (value.data.size() != sizeof(uint32_t)) return ERROR_INVALID_DATA;
-    out = value.AsDWord();
-    return ERROR_SUCCESS;
+    if (value.type != type) return ERROR_UNSUPPORTED_TYPE;
+    return value.data.size() == size ? ERROR_SUCCESS : ERROR_INVALID_DATA;
+}
+
+uint32_t RegistryKey::QueryDWord(std::string_view name, uint32_t& out) const {
+    RegistryValue value;
+    const uint32_t rc = QueryNumber(name, REG_DWORD, sizeof(uint32_t), value);
+    if (rc == ERROR_SUCCESS) out = value.AsDWord();
+    return rc;
 }
 
 uint32_t RegistryKey::QueryQWord(std::string_view name, uint64_t& out) const {
     RegistryValue value;
-    const uint32_t rc = QueryValue(name, value);
-    if (rc != ERROR_SUCCESS) return rc;
-    if (value.type != REG_QWORD) return ERROR_UNSUPPORTED_TYPE;
-    if (value.data.size() != sizeof(uint64_t)) return ERROR_INVALID_DATA;
-    out = value.AsQWord();
-    return ERROR_SUCCESS;
+    const uint32_t rc = QueryNumber(name, REG_QWORD, sizeof(uint64_t), value);
+    if (rc == ERROR_SUCCESS) out = value.AsQWord();
+    return rc;
 }
 
 uint32_t RegistryKey::SetValue(std::string_view name, const RegistryValue& value) {

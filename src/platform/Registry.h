@@ -84,6 +84,9 @@ public:
     uint32_t EnumSubKey(uint32_t index, std::string& name) const;
 
 private:
+    // A REG_DWORD or REG_QWORD value of exactly size bytes.
+    uint32_t QueryNumber(std::string_view name, uint32_t type, size_t size, RegistryValue& value) const;
+
     bool m_open = false;
     RegistryHive m_hive = RegistryHive::LocalMachine;
     std::string m_path;
