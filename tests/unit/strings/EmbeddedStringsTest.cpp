@@ -86,20 +86,20 @@ TEST(EmbeddedStrings, HelpTextDocumentsEveryOption) {
     ASSERT_NE(help, nullptr);
     EXPECT_EQ(help->rfind("This program supports the following command-line parameters:", 0), 0u);
     const char* documented[] = {
-        "\n/i <folder>\t",
-        "\n/nl\t",
-        "\n/proxyserver <address>\tThe address of a proxy server to use to connect to the internet.\n",
-        "\n/proxyport <number>\tThe port number to use on the proxy server.\n",
-        "\n/proxyuser <name>\t",
-        "\n/proxypassword <password>\t",
-        "\n/proxyauthtype <scheme>\t",
-        "\n/sven <vendor>\t",
-        "\n/sver <version>\t",
-        "\n/page <number>\t",
-        "\n/h\t",
-        "\n/u\t",
-        "\n/ns\t",
-        "\n/finish\t",
+        "\n/i <folder>\n    ",
+        "\n/nl\n    ",
+        "\n/proxyserver <address>\n    The address of a proxy server to use to connect to the internet.\n",
+        "\n/proxyport <number>\n    The port number to use on the proxy server.\n",
+        "\n/proxyuser <name>\n    ",
+        "\n/proxypassword <password>\n    ",
+        "\n/proxyauthtype <scheme>\n    ",
+        "\n/sven <vendor>\n    ",
+        "\n/sver <version>\n    ",
+        "\n/page <number>\n    ",
+        "\n/h\n    ",
+        "\n/u\n    ",
+        "\n/ns\n    ",
+        "\n/finish\n    ",
     };
     for (const char* option : documented) {
         EXPECT_NE(help->find(option), std::string::npos) << option;
