@@ -4,7 +4,9 @@
 set(ZAVRO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
 
 # zavro_add_library(NAME [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
-# A library whose public headers sit at the root of its folder.
+# A library whose public headers sit at the root of its folder. Headers are included by folder
+# ("update/PackageSelection.h"): the folder's parent is the include root, so no two headers of
+# different libraries can shadow each other.
 function(zavro_add_library name)
   cmake_parse_arguments(ARG "SHARED" "" "SOURCES;PUBLIC_LIBS;PRIVATE_LIBS" ${ARGN})
   if(ARG_SHARED)
@@ -12,7 +14,8 @@ function(zavro_add_library name)
   else()
     add_library(${name} STATIC ${ARG_SOURCES})
   endif()
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  get_filename_component(include_root ${CMAKE_CURRENT_SOURCE_DIR} DIRECTORY)
+  target_include_directories(${name} PUBLIC ${include_root})
   target_compile_options(${name} PRIVATE ${ZAVRO_WARNINGS})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
 endfunction()

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "EmailAVConfig/EmailAVConfig.h"
-#include "QuorlManifest/ParseQuorlManifest.h"
-#include "ScanConfig/ScanConfig.h"
-#include "Serialization.h"
-#include "ServiceConfig/ServiceConfig.h"
-#include "SoftwareUpdateConfig/SoftwareUpdateConfig.h"
+#include "lmx/EmailAVConfig/EmailAVConfig.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/ScanConfig/ScanConfig.h"
+#include "lmx/Serialization.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
+#include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 
 namespace {
 

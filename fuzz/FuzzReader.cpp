@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "BindingErrorCodes.h"
-#include "XmlReader.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/XmlReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lmx::c_xml_reader_memory reader(data, size);

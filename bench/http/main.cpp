@@ -15,10 +15,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "ChildProcess.h"
-#include "NginxServer.h"
-#include "TQAMInternetAccess.h"
-#include "TempFolder.h"
+#include "support/ChildProcess.h"
+#include "support/NginxServer.h"
+#include "http/TQAMInternetAccess.h"
+#include "support/TempFolder.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "BenchInputs.h"
-#include "Binding.h"
-#include "QuorlManifest/QuorlManifest.h"
-#include "ScanConfig/ScanConfig.h"
+#include "lmx/Binding.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
+#include "lmx/ScanConfig/ScanConfig.h"
 
 extern char** environ;
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "ClientLog.h"
-#include "ClientLoggerInit.h"
+#include "log/ClientLog.h"
+#include "log/ClientLoggerInit.h"
 
 namespace {
 

@@ -19,10 +19,10 @@
 
 #include <quorl/quorl.h>
 
-#include "ChildProcess.h"
-#include "QuorlService.h"
-#include "TempFolder.h"
-#include "Utf.h"
+#include "support/ChildProcess.h"
+#include "support/QuorlService.h"
+#include "support/TempFolder.h"
+#include "platform/Utf.h"
 
 namespace {
 

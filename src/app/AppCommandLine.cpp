@@ -1,14 +1,14 @@
-#include "AppCommandLine.h"
+#include "app/AppCommandLine.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 
-#include "InstallZAVROApp.h"
-#include "MfcHelper.h"
-#include "ReminderKey.h"
-#include "UserMessage.h"
+#include "app/InstallZAVROApp.h"
+#include "strings/MfcHelper.h"
+#include "app/ReminderKey.h"
+#include "app/UserMessage.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "AppProfile.h"
+#include "app/AppProfile.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 namespace {
 constexpr const char* kRecentFileSection = "Recent File List";

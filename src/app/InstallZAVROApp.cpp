@@ -1,19 +1,19 @@
-#include "InstallZAVROApp.h"
+#include "app/InstallZAVROApp.h"
 
 #include <QApplication>
 #include <QStyleFactory>
 
-#include "AppCommandLine.h"
-#include "Apartment.h"
-#include "ClientLog.h"
-#include "ErrorCodes.h"
-#include "KnownFolders.h"
-#include "LastError.h"
-#include "MfcHelper.h"
-#include "ProcessInfo.h"
-#include "UiLanguage.h"
-#include "UserMessage.h"
-#include "VersionInfo.h"
+#include "app/AppCommandLine.h"
+#include "platform/Apartment.h"
+#include "log/ClientLog.h"
+#include "platform/ErrorCodes.h"
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
+#include "strings/MfcHelper.h"
+#include "platform/ProcessInfo.h"
+#include "platform/UiLanguage.h"
+#include "app/UserMessage.h"
+#include "platform/VersionInfo.h"
 
 namespace {
 

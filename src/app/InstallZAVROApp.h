@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "AppProfile.h"
-#include "ClientLoggerInit.h"
-#include "InstanceLock.h"
+#include "app/AppProfile.h"
+#include "log/ClientLoggerInit.h"
+#include "platform/InstanceLock.h"
 
 class CServerConnectionInstance;
 

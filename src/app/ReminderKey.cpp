@@ -1,6 +1,6 @@
-#include "ReminderKey.h"
+#include "app/ReminderKey.h"
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 bool ClearReminder() {
     using namespace zavro::platform;

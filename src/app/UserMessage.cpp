@@ -1,10 +1,10 @@
-#include "UserMessage.h"
+#include "app/UserMessage.h"
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
 
-#include "MfcHelper.h"
+#include "strings/MfcHelper.h"
 
 namespace {
 constexpr uint32_t IDS_APP_TITLE = 57344;

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "ClientLog.h"
-#include "InstallZAVROApp.h"
+#include "log/ClientLog.h"
+#include "app/InstallZAVROApp.h"
 
 namespace {
 // Constructed before main and destroyed after it, so the log brackets the whole process.

@@ -1,6 +1,6 @@
-#include "CurlErrorMap.h"
+#include "http/CurlErrorMap.h"
 
-#include "HttpErrors.h"
+#include "http/HttpErrors.h"
 
 namespace zavro::http {
 

@@ -1,4 +1,4 @@
-#include "CurlSession.h"
+#include "http/CurlSession.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,9 +8,9 @@
 
 #include <strings.h>
 
-#include "CurlErrorMap.h"
-#include "HttpErrors.h"
-#include "LastError.h"
+#include "http/CurlErrorMap.h"
+#include "http/HttpErrors.h"
+#include "platform/LastError.h"
 
 namespace zavro::http {
 

@@ -12,7 +12,7 @@
 
 #include <curl/curl.h>
 
-#include "RequestUrl.h"
+#include "http/RequestUrl.h"
 
 namespace zavro::http {
 

@@ -1,4 +1,4 @@
-#include "RequestUrl.h"
+#include "http/RequestUrl.h"
 
 namespace zavro::http {
 

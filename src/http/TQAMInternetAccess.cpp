@@ -1,9 +1,9 @@
-#include "TQAMInternetAccess.h"
+#include "http/TQAMInternetAccess.h"
 
-#include "ClientLog.h"
-#include "HttpLog.h"
-#include "RequestUrl.h"
-#include "Utf.h"
+#include "log/ClientLog.h"
+#include "http/HttpLog.h"
+#include "http/RequestUrl.h"
+#include "platform/Utf.h"
 
 namespace TQAMInternetAccess {
 

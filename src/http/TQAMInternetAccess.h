@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "InternetProxySettings.h"
+#include "http/InternetProxySettings.h"
 
 namespace TQAMInternetAccess {
 

@@ -3,14 +3,14 @@
 #include <new>
 #include <vector>
 
-#include "ClientLog.h"
-#include "CurlSession.h"
-#include "HttpErrors.h"
-#include "HttpLog.h"
-#include "LastError.h"
-#include "RequestUrl.h"
-#include "TQAMInternetAccess.h"
-#include "TextBody.h"
+#include "log/ClientLog.h"
+#include "http/CurlSession.h"
+#include "http/HttpErrors.h"
+#include "http/HttpLog.h"
+#include "platform/LastError.h"
+#include "http/RequestUrl.h"
+#include "http/TQAMInternetAccess.h"
+#include "http/TextBody.h"
 
 using TQAMInternetAccess::ITQAMInternetAccessCB;
 using zavro::http::CurlSession;

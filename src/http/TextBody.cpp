@@ -1,4 +1,4 @@
-#include "TextBody.h"
+#include "http/TextBody.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "UrlEscape.h"
+#include "http/UrlEscape.h"
 
 #include <climits>
 

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "Schema.h"
-#include "XmlReader.h"
-#include "XmlWriter.h"
+#include "lmx/Schema.h"
+#include "lmx/XmlReader.h"
+#include "lmx/XmlWriter.h"
 
 namespace lmx {
 

@@ -1,4 +1,4 @@
-#include "BindingErrorCodes.h"
+#include "lmx/BindingErrorCodes.h"
 
 #include <array>
 

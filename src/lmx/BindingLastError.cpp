@@ -1,6 +1,6 @@
-#include "BindingLastError.h"
+#include "lmx/BindingLastError.h"
 
-#include "BindingErrorCodes.h"
+#include "lmx/BindingErrorCodes.h"
 
 namespace lmx {
 namespace {

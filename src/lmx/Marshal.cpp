@@ -1,8 +1,8 @@
 // Writing a document: every defined attribute in declared order, children in content-model
 // order.
-#include "Binding.h"
-#include "BindingErrorCodes.h"
-#include "BindingLastError.h"
+#include "lmx/Binding.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/BindingLastError.h"
 
 namespace lmx {
 namespace {

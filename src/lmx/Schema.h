@@ -22,7 +22,7 @@
 #include <string_view>
 #include <utility>
 
-#include "UserBase.h"
+#include "lmx/UserBase.h"
 
 namespace lmx {
 

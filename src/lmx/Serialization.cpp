@@ -1,12 +1,12 @@
-#include "Serialization.h"
+#include "lmx/Serialization.h"
 
 #include <bit>
 #include <cstring>
 
-#include "Binding.h"
-#include "BindingErrorCodes.h"
-#include "BindingLastError.h"
-#include "Utf8.h"
+#include "lmx/Binding.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/BindingLastError.h"
+#include "lmx/Utf8.h"
 
 namespace lmx::detail {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "Schema.h"
+#include "lmx/Schema.h"
 
 namespace lmx {
 

@@ -1,10 +1,10 @@
 // Reading one complex element after another, as the type tables describe them.
 #include <cstdint>
 
-#include "Binding.h"
-#include "BindingErrorCodes.h"
-#include "BindingLastError.h"
-#include "ValueSyntax.h"
+#include "lmx/Binding.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/BindingLastError.h"
+#include "lmx/ValueSyntax.h"
 
 namespace lmx {
 namespace {

@@ -1,8 +1,8 @@
-#include "Utf8.h"
+#include "lmx/Utf8.h"
 
 #include <cstring>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace lmx {
 

@@ -1,9 +1,9 @@
-#include "ValueSyntax.h"
+#include "lmx/ValueSyntax.h"
 
 #include <charconv>
 #include <limits>
 
-#include "BindingErrorCodes.h"
+#include "lmx/BindingErrorCodes.h"
 
 namespace lmx {
 namespace {

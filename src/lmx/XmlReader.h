@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "ByteSource.h"
-#include "EntityTable.h"
+#include "lmx/ByteSource.h"
+#include "lmx/EntityTable.h"
 
 namespace lmx {
 

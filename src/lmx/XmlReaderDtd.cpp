@@ -2,8 +2,8 @@
 // in it is checked for shape and passed over. Nothing outside the document is ever read.
 #include <cstring>
 
-#include "BindingErrorCodes.h"
-#include "XmlReader.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/XmlReader.h"
 
 namespace lmx {
 

@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BindingErrorCodes.h"
-#include "ReaderLimits.h"
-#include "Utf8.h"
-#include "XmlReader.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/ReaderLimits.h"
+#include "lmx/Utf8.h"
+#include "lmx/XmlReader.h"
 
 namespace lmx {
 namespace {

@@ -2,8 +2,8 @@
 #include <array>
 #include <cstring>
 
-#include "BindingErrorCodes.h"
-#include "XmlReader.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/XmlReader.h"
 
 namespace lmx {
 namespace {

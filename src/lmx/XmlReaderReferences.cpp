@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <cstring>
 
-#include "BindingErrorCodes.h"
-#include "ReaderLimits.h"
-#include "Utf.h"
-#include "Utf8.h"
-#include "XmlReader.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/ReaderLimits.h"
+#include "platform/Utf.h"
+#include "lmx/Utf8.h"
+#include "lmx/XmlReader.h"
 
 namespace lmx {
 namespace {

@@ -1,7 +1,7 @@
-#include "XmlWriter.h"
+#include "lmx/XmlWriter.h"
 
-#include "Utf8.h"
-#include "ValueSyntax.h"
+#include "lmx/Utf8.h"
+#include "lmx/ValueSyntax.h"
 
 namespace lmx {
 

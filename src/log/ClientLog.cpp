@@ -1,12 +1,12 @@
-#include "ClientLog.h"
+#include "log/ClientLog.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "ClientLogger.h"
-#include "LastError.h"
-#include "Utf.h"
+#include "log/ClientLogger.h"
+#include "platform/LastError.h"
+#include "platform/Utf.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ClientLogger.h"
+#include "log/ClientLogger.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,8 +11,8 @@
 #include <ctime>
 #include <thread>
 
-#include "ProcessInfo.h"
-#include "Utf.h"
+#include "platform/ProcessInfo.h"
+#include "platform/Utf.h"
 
 namespace {
 

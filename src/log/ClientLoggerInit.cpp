@@ -1,8 +1,8 @@
-#include "ClientLoggerInit.h"
+#include "log/ClientLoggerInit.h"
 
-#include "ClientLog.h"
-#include "ClientLogger.h"
-#include "CsidlFilePath.h"
+#include "log/ClientLog.h"
+#include "log/ClientLogger.h"
+#include "log/CsidlFilePath.h"
 
 CClientLoggerInit::CClientLoggerInit() {
     std::string path;

@@ -1,10 +1,10 @@
-#include "CsidlFilePath.h"
+#include "log/CsidlFilePath.h"
 
 #include <sys/stat.h>
 
-#include "ClientLog.h"
-#include "KnownFolders.h"
-#include "Registry.h"
+#include "log/ClientLog.h"
+#include "platform/KnownFolders.h"
+#include "platform/Registry.h"
 
 namespace ClientUtils {
 

@@ -1,4 +1,4 @@
-#include "Apartment.h"
+#include "platform/Apartment.h"
 
 #include <atomic>
 

@@ -3,7 +3,7 @@
 // reached. The first call on a thread returns S_OK, later ones S_FALSE; each successful call
 // is balanced by one Uninitialize.
 
-#include "HResult.h"
+#include "platform/HResult.h"
 
 namespace zavro::platform {
 

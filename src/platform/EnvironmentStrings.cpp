@@ -1,10 +1,10 @@
-#include "EnvironmentStrings.h"
+#include "platform/EnvironmentStrings.h"
 
 #include <cstdlib>
 
-#include "ErrorCodes.h"
-#include "LastError.h"
-#include "Utf.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "platform/Utf.h"
 
 namespace zavro::platform {
 

@@ -1,4 +1,4 @@
-#include "InstanceLock.h"
+#include "platform/InstanceLock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,9 +6,9 @@
 
 #include <cerrno>
 
-#include "ErrorCodes.h"
-#include "KnownFolders.h"
-#include "LastError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
 
 namespace zavro::platform {
 

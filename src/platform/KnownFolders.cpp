@@ -1,4 +1,4 @@
-#include "KnownFolders.h"
+#include "platform/KnownFolders.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 
 namespace zavro::platform {
 

@@ -1,9 +1,9 @@
-#include "LastError.h"
+#include "platform/LastError.h"
 
 #include <cerrno>
 #include <unordered_map>
 
-#include "ErrorCodes.h"
+#include "platform/ErrorCodes.h"
 
 namespace zavro::platform {
 

@@ -1,8 +1,8 @@
-#include "Registry.h"
+#include "platform/Registry.h"
 
-#include "ErrorCodes.h"
-#include "RegistryNames.h"
-#include "RegistryStore.h"
+#include "platform/ErrorCodes.h"
+#include "platform/RegistryNames.h"
+#include "platform/RegistryStore.h"
 
 namespace zavro::platform {
 

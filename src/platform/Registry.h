@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ErrorCodes.h"
+#include "platform/ErrorCodes.h"
 
 namespace zavro::platform {
 

@@ -1,6 +1,6 @@
-#include "RegistryNames.h"
+#include "platform/RegistryNames.h"
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::platform {
 

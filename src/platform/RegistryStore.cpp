@@ -1,4 +1,4 @@
-#include "RegistryStore.h"
+#include "platform/RegistryStore.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ErrorCodes.h"
-#include "KnownFolders.h"
-#include "LastError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
 
 namespace zavro::platform {
 

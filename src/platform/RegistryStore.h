@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 namespace zavro::platform {
 

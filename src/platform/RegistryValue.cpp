@@ -1,5 +1,5 @@
-#include "Registry.h"
-#include "Utf.h"
+#include "platform/Registry.h"
+#include "platform/Utf.h"
 
 namespace zavro::platform {
 

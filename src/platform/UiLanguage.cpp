@@ -1,10 +1,10 @@
-#include "UiLanguage.h"
+#include "platform/UiLanguage.h"
 
 #include <cstdlib>
 #include <string>
 
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 
 namespace zavro::platform {
 

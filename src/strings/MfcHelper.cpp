@@ -1,8 +1,8 @@
-#include "MfcHelper.h"
+#include "strings/MfcHelper.h"
 
-#include "ClientLog.h"
-#include "StringTable.h"
-#include "UiLanguage.h"
+#include "log/ClientLog.h"
+#include "strings/StringTable.h"
+#include "platform/UiLanguage.h"
 
 namespace MfcHelper {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "EmbeddedStringTables.h"
-#include "StringTableText.h"
+#include "strings/StringTableText.h"
 
 namespace zavro::strings {
 

@@ -1,6 +1,6 @@
-#include "StringTableText.h"
+#include "strings/StringTableText.h"
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::strings {
 

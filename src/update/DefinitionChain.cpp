@@ -1,14 +1,14 @@
-#include "DefinitionChain.h"
+#include "update/DefinitionChain.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 
-#include "ManifestRetrieval.h"
-#include "QuorlLog.h"
-#include "Utf.h"
-#include "VersionCompare.h"
+#include "update/ManifestRetrieval.h"
+#include "update/QuorlLog.h"
+#include "platform/Utf.h"
+#include "update/VersionCompare.h"
 
 using TqXmlQuorlManifest::CQuorl;
 using TqXmlQuorlManifest::CQuorlPackage;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "HelperCB.h"
-#include "InternetProxySettings.h"
-#include "PackageDownload.h"
-#include "QuorlManifest/QuorlManifest.h"
-#include "QuorlRequestParameters.h"
+#include "update/HelperCB.h"
+#include "http/InternetProxySettings.h"
+#include "update/PackageDownload.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
+#include "update/QuorlRequestParameters.h"
 
 // True when incremental packages cannot bring definitions of this version up to date.
 bool isOutOfDate(int32_t version, const TqXmlQuorlManifest::CQuorl& manifest);

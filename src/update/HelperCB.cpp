@@ -1,9 +1,9 @@
-#include "HelperCB.h"
+#include "update/HelperCB.h"
 
 #include <cstdarg>
 #include <string>
 
-#include "QuorlLog.h"
+#include "update/QuorlLog.h"
 
 bool CHelperCB::TQAMInternetAccessCBHandler(uint32_t totalBytes) {
     if (!m_pfnProgress) return true;

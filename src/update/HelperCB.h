@@ -7,7 +7,7 @@
 
 #include <quorl/quorl.h>
 
-#include "TQAMInternetAccess.h"
+#include "http/TQAMInternetAccess.h"
 
 class CHelperCB : public TQAMInternetAccess::ITQAMInternetAccessCB {
 public:

@@ -1,17 +1,17 @@
-#include "HttpDownload.h"
+#include "update/HttpDownload.h"
 
 #include <strings.h>
 #include <unistd.h>
 
-#include "HelperCB.h"
-#include "ManifestRetrieval.h"
-#include "PackageDownload.h"
-#include "PackageSelection.h"
-#include "QuorlLog.h"
-#include "TQAMInternetAccess.h"
-#include "Utf.h"
-#include "VersionCompare.h"
-#include "WebRequest.h"
+#include "update/HelperCB.h"
+#include "update/ManifestRetrieval.h"
+#include "update/PackageDownload.h"
+#include "update/PackageSelection.h"
+#include "update/QuorlLog.h"
+#include "http/TQAMInternetAccess.h"
+#include "platform/Utf.h"
+#include "update/VersionCompare.h"
+#include "update/WebRequest.h"
 
 namespace {
 

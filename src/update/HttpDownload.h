@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "HelperCB.h"
-#include "InternetProxySettings.h"
-#include "QuorlRequestParameters.h"
+#include "update/HelperCB.h"
+#include "http/InternetProxySettings.h"
+#include "update/QuorlRequestParameters.h"
 
 bool HttpDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder, std::string& path,
                   size_t pathChars, uint32_t* status, QuorlProgressCallback progress, void* userData,

@@ -1,15 +1,15 @@
-#include "MachineProbes.h"
+#include "update/MachineProbes.h"
 
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <mutex>
 
-#include "ErrorCodes.h"
-#include "LastError.h"
-#include "OsRelease.h"
-#include "QuorlLog.h"
-#include "Registry.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "update/OsRelease.h"
+#include "update/QuorlLog.h"
+#include "platform/Registry.h"
 
 namespace {
 

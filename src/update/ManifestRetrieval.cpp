@@ -1,12 +1,12 @@
-#include "ManifestRetrieval.h"
+#include "update/ManifestRetrieval.h"
 
-#include "HelperCB.h"
-#include "LastError.h"
-#include "QuorlManifest/ParseQuorlManifest.h"
-#include "QuorlLog.h"
-#include "TQAMInternetAccess.h"
-#include "UrlValidation.h"
-#include "WebRequest.h"
+#include "update/HelperCB.h"
+#include "platform/LastError.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "update/QuorlLog.h"
+#include "http/TQAMInternetAccess.h"
+#include "update/UrlValidation.h"
+#include "update/WebRequest.h"
 
 bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
                         uint32_t* status, std::string& body) {

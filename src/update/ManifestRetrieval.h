@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "InternetProxySettings.h"
-#include "QuorlManifest/QuorlManifest.h"
-#include "QuorlRequestParameters.h"
+#include "http/InternetProxySettings.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
+#include "update/QuorlRequestParameters.h"
 
 // Sends the query with the manifest flag and keeps the answer's text (at most 32,767 bytes,
 // ended at its first zero byte, "%" removed). False when the request failed; status holds

@@ -1,4 +1,4 @@
-#include "Md5File.h"
+#include "update/Md5File.h"
 
 #include <openssl/evp.h>
 #include <strings.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "QuorlLog.h"
+#include "update/QuorlLog.h"
 
 namespace {
 constexpr size_t kReadChunk = 16384;

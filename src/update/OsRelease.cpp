@@ -1,10 +1,10 @@
-#include "OsRelease.h"
+#include "update/OsRelease.h"
 
 #include <fstream>
 #include <optional>
 #include <string_view>
 
-#include "KnownFolders.h"
+#include "platform/KnownFolders.h"
 
 namespace {
 

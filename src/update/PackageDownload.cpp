@@ -1,11 +1,11 @@
-#include "PackageDownload.h"
+#include "update/PackageDownload.h"
 
 #include <cstdint>
 
-#include "Md5File.h"
-#include "PackageFile.h"
-#include "QuorlLog.h"
-#include "TQAMInternetAccess.h"
+#include "update/Md5File.h"
+#include "update/PackageFile.h"
+#include "update/QuorlLog.h"
+#include "http/TQAMInternetAccess.h"
 
 namespace {
 constexpr uint32_t kCancelOffset = 10000;

@@ -1,6 +1,6 @@
-#include "PackageFile.h"
+#include "update/PackageFile.h"
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace {
 constexpr size_t kMaxUrlBytes = 1023;

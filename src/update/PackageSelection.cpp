@@ -1,11 +1,11 @@
-#include "PackageSelection.h"
+#include "update/PackageSelection.h"
 
 #include <strings.h>
 
-#include "PackageTypeData.h"
-#include "QuorlLog.h"
-#include "SystemVersion.h"
-#include "VersionCompare.h"
+#include "update/PackageTypeData.h"
+#include "update/QuorlLog.h"
+#include "platform/SystemVersion.h"
+#include "update/VersionCompare.h"
 
 using TqXmlQuorlManifest::CQuorl;
 using TqXmlQuorlManifest::CQuorlPackage;

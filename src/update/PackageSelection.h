@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "QuorlManifest/QuorlManifest.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
 
 // The chosen package, or null when none applies. The system version is the running system's.
 const TqXmlQuorlManifest::CQuorlPackage* GetNextPackage(const TqXmlQuorlManifest::CQuorl& manifest,

@@ -1,4 +1,4 @@
-#include "PackageTypeData.h"
+#include "update/PackageTypeData.h"
 
 #include <strings.h>
 

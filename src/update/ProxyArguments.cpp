@@ -1,4 +1,4 @@
-#include "ProxyArguments.h"
+#include "update/ProxyArguments.h"
 
 InternetProxySettings ProxySettingsFromArguments(const ProxyArguments& arguments) {
     InternetProxySettings settings;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "InternetProxySettings.h"
+#include "http/InternetProxySettings.h"
 
 struct ProxyArguments {
     std::string ProxyServer;

@@ -8,11 +8,11 @@
 #include <string>
 #include <string_view>
 
-#include "HttpDownload.h"
-#include "ProxyArguments.h"
-#include "QuorlLog.h"
-#include "Utf.h"
-#include "VersionLookup.h"
+#include "update/HttpDownload.h"
+#include "update/ProxyArguments.h"
+#include "update/QuorlLog.h"
+#include "platform/Utf.h"
+#include "update/VersionLookup.h"
 
 namespace {
 

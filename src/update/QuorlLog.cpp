@@ -1,11 +1,11 @@
-#include "QuorlLog.h"
+#include "update/QuorlLog.h"
 
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace {
 

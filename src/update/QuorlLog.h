@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ClientLog.h"
+#include "log/ClientLog.h"
 
 inline constexpr const char* kQuorlLogSystem = "QuorlDownload";
 

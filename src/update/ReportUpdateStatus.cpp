@@ -1,12 +1,12 @@
-#include "ReportUpdateStatus.h"
+#include "update/ReportUpdateStatus.h"
 
 #include <optional>
 #include <string_view>
 
-#include "HelperCB.h"
-#include "QuorlLog.h"
-#include "UrlEscape.h"
-#include "WebRequest.h"
+#include "update/HelperCB.h"
+#include "update/QuorlLog.h"
+#include "http/UrlEscape.h"
+#include "update/WebRequest.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "InternetProxySettings.h"
-#include "ProxyArguments.h"
-#include "QuorlRequestParameters.h"
+#include "http/InternetProxySettings.h"
+#include "update/ProxyArguments.h"
+#include "update/QuorlRequestParameters.h"
 
 // Sends the query followed by "&updateResult=" and the percent-encoded error text; the reply is
 // ignored. True when the service answered with success. A failed report is only logged.

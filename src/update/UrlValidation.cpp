@@ -1,4 +1,4 @@
-#include "UrlValidation.h"
+#include "update/UrlValidation.h"
 
 #include <curl/curl.h>
 #include <strings.h>

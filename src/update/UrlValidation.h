@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "HResult.h"
+#include "platform/HResult.h"
 
 // S_OK for an absolute http or https URL with a host; S_FALSE for anything else.
 zavro::platform::HRESULT IsValidURL(const std::string& url);

@@ -1,10 +1,10 @@
-#include "VersionLookup.h"
+#include "update/VersionLookup.h"
 
-#include "HttpDownload.h"
-#include "ManifestRetrieval.h"
-#include "PackageFile.h"
-#include "PackageSelection.h"
-#include "QuorlLog.h"
+#include "update/HttpDownload.h"
+#include "update/ManifestRetrieval.h"
+#include "update/PackageFile.h"
+#include "update/PackageSelection.h"
+#include "update/QuorlLog.h"
 
 namespace {
 constexpr const char* kContext = "GetNextVersionLibCommon";

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "InternetProxySettings.h"
-#include "QuorlRequestParameters.h"
+#include "http/InternetProxySettings.h"
+#include "update/QuorlRequestParameters.h"
 
 // True when the service answered: version receives the version found, and keeps what it held
 // when no update is available. False when the request, the manifest or the package URL failed. For installer packages the version is the last

@@ -1,10 +1,10 @@
-#include "WebRequest.h"
+#include "update/WebRequest.h"
 
 #include <cstdio>
 
-#include "MachineProbes.h"
-#include "QuorlLog.h"
-#include "Utf.h"
+#include "update/MachineProbes.h"
+#include "update/QuorlLog.h"
+#include "platform/Utf.h"
 
 std::string FormatWebRequest(const QuorlRequestParameters& p, const std::string& osName, int32_t servicePack,
                              bool bGetManifest) {

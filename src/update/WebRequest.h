@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "QuorlRequestParameters.h"
+#include "update/QuorlRequestParameters.h"
 
 inline constexpr size_t kWebRequestChars = 1024;
 

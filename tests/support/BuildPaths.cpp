@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "ProcessInfo.h"
+#include "platform/ProcessInfo.h"
 
 namespace zavro::test {
 

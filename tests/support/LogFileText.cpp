@@ -1,7 +1,7 @@
 #include "LogFileText.h"
 
 #include "TempFolder.h"
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::test {
 

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::test {
 

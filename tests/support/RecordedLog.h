@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "TQAMInternetAccess.h"
+#include "http/TQAMInternetAccess.h"
 
 namespace zavro::test {
 

@@ -8,7 +8,7 @@
 #include <strings.h>
 #include <vector>
 
-#include "Utf8.h"
+#include "lmx/Utf8.h"
 
 namespace zavro::publish {
 

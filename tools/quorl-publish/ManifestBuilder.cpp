@@ -1,8 +1,8 @@
 #include "ManifestBuilder.h"
 
-#include "QuorlManifest/ParseQuorlManifest.h"
-#include "QuorlManifest/QuorlManifest.h"
-#include "Serialization.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
+#include "lmx/Serialization.h"
 
 namespace zavro::publish {
 

@@ -11,7 +11,7 @@
 #include "Catalog.h"
 #include "CatalogValues.h"
 #include "ManifestBuilder.h"
-#include "Md5File.h"
+#include "update/Md5File.h"
 #include "SiteFiles.h"
 
 namespace zavro::publish {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace {
 bool g_progressShown = false;

@@ -7,10 +7,10 @@
 #include <quorl/quorl.h>
 
 #include "ConsoleOutput.h"
-#include "KnownFolders.h"
+#include "platform/KnownFolders.h"
 #include "ServiceOptions.h"
 #include "Usage.h"
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace {
 

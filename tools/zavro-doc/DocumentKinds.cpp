@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "EmailAVConfig/EmailAVConfig.h"
-#include "QuorlManifest/ParseQuorlManifest.h"
-#include "ScanConfig/ScanConfig.h"
-#include "Serialization.h"
-#include "ServiceConfig/ServiceConfig.h"
-#include "SoftwareUpdateConfig/SoftwareUpdateConfig.h"
+#include "lmx/EmailAVConfig/EmailAVConfig.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/ScanConfig/ScanConfig.h"
+#include "lmx/Serialization.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
+#include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 
 namespace zavro::doc {
 namespace {

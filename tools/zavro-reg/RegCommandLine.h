@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 namespace zavro::reg {
 

@@ -4,10 +4,10 @@
 #include <ostream>
 #include <sstream>
 
-#include "ErrorCodes.h"
-#include "LastError.h"
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "RegData.h"
-#include "RegistryNames.h"
+#include "platform/RegistryNames.h"
 
 namespace zavro::reg {
 

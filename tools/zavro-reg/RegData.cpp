@@ -5,7 +5,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::reg {
 

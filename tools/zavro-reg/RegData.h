@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "Registry.h"
+#include "platform/Registry.h"
 
 namespace zavro::reg {
 

@@ -1,4 +1,4 @@
-#include "EmailAVConfig.h"
+#include "lmx/EmailAVConfig/EmailAVConfig.h"
 
 namespace TqXmlEmailAVConfig {
 

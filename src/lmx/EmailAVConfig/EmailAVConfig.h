@@ -1,7 +1,7 @@
 #pragma once
 // The product service's e-mail scanning settings document, root element EmailConfig.
 
-#include "Schema.h"
+#include "lmx/Schema.h"
 
 namespace TqXmlEmailAVConfig {
 

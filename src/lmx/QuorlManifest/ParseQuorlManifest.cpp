@@ -1,7 +1,7 @@
-#include "ParseQuorlManifest.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
 
-#include "Binding.h"
-#include "Serialization.h"
+#include "lmx/Binding.h"
+#include "lmx/Serialization.h"
 
 namespace TqXmlQuorlManifest {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string>
 
-#include "QuorlManifest.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
 
 namespace TqXmlQuorlManifest {
 

@@ -1,4 +1,4 @@
-#include "QuorlManifest.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
 
 namespace TqXmlQuorlManifest {
 

@@ -4,7 +4,7 @@
 
 #include <span>
 
-#include "Schema.h"
+#include "lmx/Schema.h"
 
 namespace TqXmlQuorlManifest {
 

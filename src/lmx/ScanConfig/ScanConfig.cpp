@@ -1,4 +1,4 @@
-#include "ScanConfig.h"
+#include "lmx/ScanConfig/ScanConfig.h"
 
 namespace TqXmlScanConfig {
 

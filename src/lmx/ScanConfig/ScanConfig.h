@@ -1,7 +1,7 @@
 #pragma once
 // The product service's scanner settings document, root element ScanConfig.
 
-#include "Schema.h"
+#include "lmx/Schema.h"
 
 namespace TqXmlScanConfig {
 

@@ -1,4 +1,4 @@
-#include "ServiceConfig.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
 
 namespace TqXmlServiceConfig {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The product service's general settings document, root element ServiceConfig.
 
-#include "Schema.h"
+#include "lmx/Schema.h"
 
 namespace TqXmlServiceConfig {
 

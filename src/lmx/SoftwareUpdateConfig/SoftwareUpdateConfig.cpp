@@ -1,4 +1,4 @@
-#include "SoftwareUpdateConfig.h"
+#include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 
 namespace TqXmlSoftwareUpdateConfig {
 

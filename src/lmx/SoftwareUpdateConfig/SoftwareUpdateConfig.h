@@ -2,7 +2,7 @@
 // The product service's own-update settings document, root element SoftwareUpdateConfig.
 // The installer only reads it.
 
-#include "Schema.h"
+#include "lmx/Schema.h"
 
 namespace TqXmlSoftwareUpdateConfig {
 

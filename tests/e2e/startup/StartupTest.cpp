@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "BuildPaths.h"
-#include "InstanceLock.h"
-#include "LogFileText.h"
-#include "TestSandbox.h"
+#include "support/BuildPaths.h"
+#include "platform/InstanceLock.h"
+#include "support/LogFileText.h"
+#include "support/TestSandbox.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
-#include "NginxServer.h"
+#include "support/NginxServer.h"
 
 namespace zavro::test {
 namespace {

@@ -7,10 +7,10 @@
 #include <optional>
 #include <string>
 
-#include "RecordedLog.h"
-#include "TQAMInternetAccess.h"
-#include "TempFolder.h"
-#include "TestSandbox.h"
+#include "support/RecordedLog.h"
+#include "http/TQAMInternetAccess.h"
+#include "support/TempFolder.h"
+#include "support/TestSandbox.h"
 
 namespace zavro::test {
 

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
-#include "NginxServer.h"
-#include "ScriptedHttpServer.h"
-#include "TinyproxyServer.h"
+#include "support/NginxServer.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TinyproxyServer.h"
 
 namespace zavro::test {
 namespace {

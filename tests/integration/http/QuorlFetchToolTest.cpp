@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "BuildPaths.h"
-#include "ChildProcess.h"
+#include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
 #include "HttpTestSupport.h"
-#include "NginxServer.h"
-#include "TinyproxyServer.h"
+#include "support/NginxServer.h"
+#include "support/TinyproxyServer.h"
 
 namespace zavro::test {
 namespace {

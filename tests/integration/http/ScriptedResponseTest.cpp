@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
-#include "ScriptedHttpServer.h"
+#include "support/ScriptedHttpServer.h"
 
 namespace zavro::test {
 namespace {

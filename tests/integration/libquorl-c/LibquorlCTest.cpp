@@ -12,10 +12,10 @@
 #include <set>
 #include <sstream>
 
-#include "ChildProcess.h"
+#include "support/ChildProcess.h"
 #include "HeaderAsCxx.h"
-#include "QuorlService.h"
-#include "TestSandbox.h"
+#include "support/QuorlService.h"
+#include "support/TestSandbox.h"
 
 namespace zavro::test {
 namespace {

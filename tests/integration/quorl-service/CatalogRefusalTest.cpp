@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QuorlServiceSupport.h"
-#include "TestSandbox.h"
+#include "support/TestSandbox.h"
 
 namespace zavro::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <curl/curl.h>
 #include <openssl/evp.h>
 
-#include "BuildPaths.h"
+#include "support/BuildPaths.h"
 
 namespace zavro::test {
 

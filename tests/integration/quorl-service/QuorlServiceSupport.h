@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QuorlService.h"
+#include "support/QuorlService.h"
 
 namespace zavro::test {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 
-#include "QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
 #include "QuorlServiceSupport.h"
-#include "TestSandbox.h"
+#include "support/TestSandbox.h"
 
 namespace zavro::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "DefinitionChain.h"
+#include "update/DefinitionChain.h"
 #include "UpdateClientFixture.h"
 
 namespace zavro::test {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "RecordedLog.h"
-#include "ScriptedHttpServer.h"
+#include "support/RecordedLog.h"
+#include "support/ScriptedHttpServer.h"
 #include "UpdateClientFixture.h"
 
 namespace zavro::test {

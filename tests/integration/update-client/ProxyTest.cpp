@@ -7,9 +7,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "TinyproxyServer.h"
+#include "support/TinyproxyServer.h"
 #include "UpdateClientFixture.h"
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "BuildPaths.h"
-#include "ChildProcess.h"
-#include "TinyproxyServer.h"
+#include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/TinyproxyServer.h"
 #include "UpdateClientFixture.h"
 
 namespace zavro::test {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Utf.h"
+#include "platform/Utf.h"
 
 namespace zavro::test {
 

@@ -11,8 +11,8 @@
 
 #include <quorl/quorl.h>
 
-#include "QuorlService.h"
-#include "TestSandbox.h"
+#include "support/QuorlService.h"
+#include "support/TestSandbox.h"
 
 namespace zavro::test {
 

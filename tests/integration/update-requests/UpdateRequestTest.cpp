@@ -8,16 +8,16 @@
 
 #include <curl/curl.h>
 
-#include "HelperCB.h"
-#include "MachineProbes.h"
-#include "QuorlLog.h"
-#include "Registry.h"
-#include "ReportUpdateStatus.h"
-#include "RecordedLog.h"
-#include "ScriptedHttpServer.h"
-#include "TestSandbox.h"
-#include "TinyproxyServer.h"
-#include "WebRequest.h"
+#include "update/HelperCB.h"
+#include "update/MachineProbes.h"
+#include "update/QuorlLog.h"
+#include "platform/Registry.h"
+#include "update/ReportUpdateStatus.h"
+#include "support/RecordedLog.h"
+#include "support/ScriptedHttpServer.h"
+#include "support/TestSandbox.h"
+#include "support/TinyproxyServer.h"
+#include "update/WebRequest.h"
 
 namespace zavro::test {
 namespace {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-#include "AppCommandLine.h"
-#include "InstallZAVROApp.h"
-#include "ErrorCodes.h"
-#include "Registry.h"
-#include "ReminderKey.h"
-#include "TestSandbox.h"
+#include "app/AppCommandLine.h"
+#include "app/InstallZAVROApp.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Registry.h"
+#include "app/ReminderKey.h"
+#include "support/TestSandbox.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "RecordedLog.h"
-#include "RequestUrl.h"
-#include "TQAMInternetAccess.h"
-#include "TextBody.h"
-#include "UrlEscape.h"
+#include "support/RecordedLog.h"
+#include "http/RequestUrl.h"
+#include "http/TQAMInternetAccess.h"
+#include "http/TextBody.h"
+#include "http/UrlEscape.h"
 
 namespace zavro::http {
 namespace {

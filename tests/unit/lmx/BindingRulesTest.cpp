@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "QuorlManifest/QuorlManifest.h"
-#include "ScanConfig/ScanConfig.h"
-#include "ServiceConfig/ServiceConfig.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
+#include "lmx/ScanConfig/ScanConfig.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The e-mail scanning configuration document.
 #include <gtest/gtest.h>
 
-#include "EmailAVConfig/EmailAVConfig.h"
+#include "lmx/EmailAVConfig/EmailAVConfig.h"
 #include "LmxTestSupport.h"
 
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "ScanConfig/ScanConfig.h"
-#include "ServiceConfig/ServiceConfig.h"
+#include "lmx/ScanConfig/ScanConfig.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
 
 namespace {
 

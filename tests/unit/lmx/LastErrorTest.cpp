@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "LmxTestSupport.h"
-#include "QuorlManifest/QuorlManifest.h"
-#include "ServiceConfig/ServiceConfig.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
 
 namespace {
 

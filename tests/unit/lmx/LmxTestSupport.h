@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "Binding.h"
-#include "BindingErrorCodes.h"
-#include "BindingLastError.h"
-#include "Serialization.h"
+#include "lmx/Binding.h"
+#include "lmx/BindingErrorCodes.h"
+#include "lmx/BindingLastError.h"
+#include "lmx/Serialization.h"
 
 namespace lmx::test {
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
 
 namespace {
 

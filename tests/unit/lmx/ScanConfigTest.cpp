@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "ScanConfig/ScanConfig.h"
+#include "lmx/ScanConfig/ScanConfig.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "QuorlManifest/ParseQuorlManifest.h"
-#include "ServiceConfig/ServiceConfig.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
 
 namespace {
 

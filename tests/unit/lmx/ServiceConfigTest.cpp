@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "ServiceConfig/ServiceConfig.h"
+#include "lmx/ServiceConfig/ServiceConfig.h"
 
 namespace {
 

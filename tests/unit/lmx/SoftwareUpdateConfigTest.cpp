@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "SoftwareUpdateConfig/SoftwareUpdateConfig.h"
+#include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 
 namespace {
 

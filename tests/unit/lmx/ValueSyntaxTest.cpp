@@ -1,7 +1,7 @@
 // Value syntax and the bounds of the simple types.
 #include <gtest/gtest.h>
 
-#include "ValueSyntax.h"
+#include "lmx/ValueSyntax.h"
 
 namespace {
 

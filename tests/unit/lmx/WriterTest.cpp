@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "LmxTestSupport.h"
-#include "XmlWriter.h"
+#include "lmx/XmlWriter.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 #include <fstream>
 #include <regex>
 
-#include "ClientLog.h"
-#include "ClientLogger.h"
-#include "ClientLoggerInit.h"
+#include "log/ClientLog.h"
+#include "log/ClientLogger.h"
+#include "log/ClientLoggerInit.h"
 #include "LogTestSupport.h"
-#include "ProcessInfo.h"
-#include "Registry.h"
+#include "platform/ProcessInfo.h"
+#include "platform/Registry.h"
 
 namespace {
 

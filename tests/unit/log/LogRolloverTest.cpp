@@ -10,8 +10,8 @@
 #include <set>
 #include <thread>
 
-#include "ClientLog.h"
-#include "ClientLoggerInit.h"
+#include "log/ClientLog.h"
+#include "log/ClientLoggerInit.h"
 #include "LogTestSupport.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "LogFileText.h"
-#include "TestSandbox.h"
+#include "support/LogFileText.h"
+#include "support/TestSandbox.h"
 
 using namespace zavro::test;
 

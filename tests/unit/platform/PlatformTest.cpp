@@ -10,15 +10,15 @@
 #include <memory>
 #include <fstream>
 
-#include "EnvironmentStrings.h"
-#include "ErrorCodes.h"
-#include "InstanceLock.h"
-#include "KnownFolders.h"
-#include "LastError.h"
-#include "TestSandbox.h"
-#include "UiLanguage.h"
-#include "Utf.h"
-#include "VersionInfo.h"
+#include "platform/EnvironmentStrings.h"
+#include "platform/ErrorCodes.h"
+#include "platform/InstanceLock.h"
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
+#include "support/TestSandbox.h"
+#include "platform/UiLanguage.h"
+#include "platform/Utf.h"
+#include "platform/VersionInfo.h"
 
 using namespace zavro::platform;
 

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "ErrorCodes.h"
+#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
 
 using namespace zavro::platform;

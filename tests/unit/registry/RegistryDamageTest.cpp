@@ -4,7 +4,7 @@
 #include <iterator>
 #include <set>
 
-#include "ErrorCodes.h"
+#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
 
 using namespace zavro::platform;

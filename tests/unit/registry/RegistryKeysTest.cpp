@@ -4,7 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "ErrorCodes.h"
+#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
 
 using namespace zavro::platform;

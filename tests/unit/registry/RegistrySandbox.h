@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "Registry.h"
-#include "RegistryStore.h"
-#include "TestSandbox.h"
+#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
+#include "support/TestSandbox.h"
 
 // Runs work on a thread of its own: its connections close when it ends, so everything it wrote
 // is in the hive's main file afterwards.

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "ErrorCodes.h"
+#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
 
 using namespace zavro::platform;

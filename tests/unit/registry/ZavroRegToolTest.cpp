@@ -2,9 +2,9 @@
 
 #include <fstream>
 
-#include "BuildPaths.h"
-#include "ChildProcess.h"
-#include "ErrorCodes.h"
+#include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
 
 using namespace zavro::platform;

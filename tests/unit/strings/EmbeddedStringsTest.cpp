@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "StringTable.h"
+#include "strings/StringTable.h"
 
 namespace zavro::strings {
 namespace {

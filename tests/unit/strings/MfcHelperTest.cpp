@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "ClientLoggerInit.h"
-#include "LogFileText.h"
-#include "TestSandbox.h"
-#include "CsidlFilePath.h"
-#include "MfcHelper.h"
-#include "UiLanguage.h"
+#include "log/ClientLoggerInit.h"
+#include "support/LogFileText.h"
+#include "support/TestSandbox.h"
+#include "log/CsidlFilePath.h"
+#include "strings/MfcHelper.h"
+#include "platform/UiLanguage.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "StringTable.h"
+#include "strings/StringTable.h"
 
 namespace zavro::strings {
 namespace {

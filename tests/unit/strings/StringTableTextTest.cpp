@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "StringTableText.h"
+#include "strings/StringTableText.h"
 
 namespace zavro::strings {
 namespace {

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "DefinitionChain.h"
+#include "update/DefinitionChain.h"
 #include "ManifestBuilder.h"
 #include "RecordingQuorlLog.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "QuorlManifest/QuorlManifest.h"
+#include "lmx/QuorlManifest/QuorlManifest.h"
 
 struct PackageRow {
     std::string minVersion;

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "QuorlLog.h"
-#include "RecordedLog.h"
+#include "update/QuorlLog.h"
+#include "support/RecordedLog.h"
 
 class RecordingQuorlLog {
 public:

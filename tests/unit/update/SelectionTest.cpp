@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "ManifestBuilder.h"
-#include "PackageSelection.h"
-#include "PackageTypeData.h"
-#include "QuorlLog.h"
+#include "update/PackageSelection.h"
+#include "update/PackageTypeData.h"
+#include "update/QuorlLog.h"
 #include "RecordingQuorlLog.h"
-#include "VersionCompare.h"
+#include "update/VersionCompare.h"
 
 namespace {
 
