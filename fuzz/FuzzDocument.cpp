@@ -38,7 +38,8 @@ void CheckRoundTrip(const Document& document) {
         Fail("a document that was read does not write", error);
     }
     Document again;
-    if (!lmx::DeserializeBytes(std::string_view(first), again, &code, &error)) Fail("written text does not read", error + first);
+    if (!lmx::DeserializeBytes(std::string_view(first), again, &code, &error))
+        Fail("written text does not read", error + first);
     if (!lmx::SerializeUtf8(again, second, &code, &error)) Fail("re-read document does not write", error);
     if (first != second) Fail("round trip changed the document", first + "\n----\n" + second);
 }
@@ -50,12 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Document document;
     int code = 0;
     std::string error;
-    if (lmx::DeserializeBytes(std::string_view(bytes), document, &code, &error)) CheckRoundTrip(document);
-    else if (code == 0 || error.empty()) Fail("failure without a code or text", error);
+    if (lmx::DeserializeBytes(std::string_view(bytes), document, &code, &error))
+        CheckRoundTrip(document);
+    else if (code == 0 || error.empty())
+        Fail("failure without a code or text", error);
 
     // The same bytes as the product service would hand them over: 16-bit text.
     std::u16string text(size / 2, u'\0');
-    for (size_t i = 0; i + 1 < size; i += 2) text[i / 2] = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    for (size_t i = 0; i + 1 < size; i += 2)
+        text[i / 2] = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
     Document wide;
     if (lmx::Deserialize(text, wide, &code, &error)) CheckRoundTrip(wide);
 

@@ -3,21 +3,22 @@
 // resident memory of a download does not grow with the file's size (16 MiB against 256 MiB).
 // Every download runs in a child process so that its peak memory is its own.
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
+#include "http/TQAMInternetAccess.h"
 #include "support/ChildProcess.h"
 #include "support/NginxServer.h"
-#include "http/TQAMInternetAccess.h"
 #include "support/TempFolder.h"
 
 namespace {
@@ -44,7 +45,7 @@ bool MakeSparseFile(const std::string& path, off_t size) {
 
 RunResult WaitChild(pid_t pid, std::chrono::steady_clock::time_point start) {
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     RunResult result;
     if (::wait4(pid, &status, 0, &usage) != pid) return result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -61,17 +62,18 @@ RunResult DownloadWithLayer(const std::string& url, const std::string& out) {
         const bool ok = TQAMInternetAccess::TQPostURLSaveToFile(url, nullptr, out, nullptr, &status);
         ::_exit(ok ? 0 : 1);
     }
-    return pid > 0 ? WaitChild(pid, start) : RunResult {};
+    return pid > 0 ? WaitChild(pid, start) : RunResult{};
 }
 
 RunResult DownloadWithCurl(const std::string& curl, const std::string& url, const std::string& out) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execl(curl.c_str(), curl.c_str(), "-s", "-o", out.c_str(), url.c_str(), static_cast<char*>(nullptr));
+        ::execl(curl.c_str(), curl.c_str(), "-s", "-o", out.c_str(), url.c_str(),
+                static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    return pid > 0 ? WaitChild(pid, start) : RunResult {};
+    return pid > 0 ? WaitChild(pid, start) : RunResult{};
 }
 
 double Median(std::vector<double> values) {
@@ -110,18 +112,20 @@ int main() {
         const RunResult layer = DownloadWithLayer(bigUrl, out);
         const RunResult reference = DownloadWithCurl(curl, bigUrl, out);
         if (!layer.ok || !reference.ok) {
-            std::fprintf(stderr, "bench-http: round %d failed (layer %d, curl %d)\n", round, layer.ok, reference.ok);
+            std::fprintf(stderr, "bench-http: round %d failed (layer %d, curl %d)\n", round, layer.ok,
+                         reference.ok);
             return 1;
         }
-        std::printf("round %d: TQPostURLSaveToFile %.3f s, curl -s -o %.3f s, ratio %.3f\n", round, layer.seconds,
-                    reference.seconds, layer.seconds / reference.seconds);
+        std::printf("round %d: TQPostURLSaveToFile %.3f s, curl -s -o %.3f s, ratio %.3f\n", round,
+                    layer.seconds, reference.seconds, layer.seconds / reference.seconds);
         layerTimes.push_back(layer.seconds);
         curlTimes.push_back(reference.seconds);
         ratios.push_back(layer.seconds / reference.seconds);
     }
-    std::printf("256 MiB download, median of %d rounds: TQPostURLSaveToFile %.3f s (%.0f MiB/s), curl -s -o %.3f s "
-                "(%.0f MiB/s)\n",
-                kRounds, Median(layerTimes), 256 / Median(layerTimes), Median(curlTimes), 256 / Median(curlTimes));
+    std::printf(
+        "256 MiB download, median of %d rounds: TQPostURLSaveToFile %.3f s (%.0f MiB/s), curl -s -o %.3f s "
+        "(%.0f MiB/s)\n",
+        kRounds, Median(layerTimes), 256 / Median(layerTimes), Median(curlTimes), 256 / Median(curlTimes));
     std::printf("median ratio TQPostURLSaveToFile / curl: %.3f (goal: at most 1.1)\n", Median(ratios));
 
     const RunResult small = DownloadWithLayer(nginx.Url("/small.bin"), out);
@@ -130,7 +134,8 @@ int main() {
         std::fprintf(stderr, "bench-http: memory runs failed\n");
         return 1;
     }
-    std::printf("peak resident memory of a download: 16 MiB file %ld KiB, 256 MiB file %ld KiB (growth %ld KiB)\n",
-                small.peakKiB, big.peakKiB, big.peakKiB - small.peakKiB);
+    std::printf(
+        "peak resident memory of a download: 16 MiB file %ld KiB, 256 MiB file %ld KiB (growth %ld KiB)\n",
+        small.peakKiB, big.peakKiB, big.peakKiB - small.peakKiB);
     return 0;
 }

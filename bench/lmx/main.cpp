@@ -49,17 +49,21 @@ bool ParseWithLmx(const std::string& xml) {
     return lmx::unmarshal_memory(xml.data(), xml.size(), document) == 0;
 }
 
-void Report(const char* name, const std::string& xml, const std::string& path, const std::function<bool()>& ours) {
+void Report(const char* name, const std::string& xml, const std::string& path,
+            const std::function<bool()>& ours) {
     const double megabytes = static_cast<double>(xml.size()) / 1e6;
     const double lmx_seconds = BestOf(10, ours);
     const double xmllint_seconds = BestOf(5, [&] { return RunXmllint(path); });
     std::printf("%-34s %8.2f MB\n", name, megabytes);
-    if (lmx_seconds < 0) std::printf("  lmx       parse failed\n");
-    else std::printf("  lmx       %10.1f MB/s  (%.2f ms)\n", megabytes / lmx_seconds, lmx_seconds * 1e3);
-    if (xmllint_seconds < 0) std::printf("  xmllint   not available (package libxml2-utils)\n");
+    if (lmx_seconds < 0)
+        std::printf("  lmx       parse failed\n");
     else
-        std::printf("  xmllint   %10.1f MB/s  (%.2f ms, process start included)\n", megabytes / xmllint_seconds,
-                    xmllint_seconds * 1e3);
+        std::printf("  lmx       %10.1f MB/s  (%.2f ms)\n", megabytes / lmx_seconds, lmx_seconds * 1e3);
+    if (xmllint_seconds < 0)
+        std::printf("  xmllint   not available (package libxml2-utils)\n");
+    else
+        std::printf("  xmllint   %10.1f MB/s  (%.2f ms, process start included)\n",
+                    megabytes / xmllint_seconds, xmllint_seconds * 1e3);
 }
 
 }  // namespace

@@ -39,10 +39,18 @@ void LogRecords(benchmark::State& state, size_t messageChars, int32_t level) {
     state.SetItemsProcessed(state.iterations());
 }
 
-void BM_ShortMessage(benchmark::State& state) { LogRecords(state, 40, LOG_LEVEL_TRACE); }
-void BM_LongMessage(benchmark::State& state) { LogRecords(state, 2000, LOG_LEVEL_TRACE); }
-void BM_ShortMessageSuppressed(benchmark::State& state) { LogRecords(state, 40, LOG_LEVEL_VERBOSE); }
-void BM_LongMessageSuppressed(benchmark::State& state) { LogRecords(state, 2000, LOG_LEVEL_VERBOSE); }
+void BM_ShortMessage(benchmark::State& state) {
+    LogRecords(state, 40, LOG_LEVEL_TRACE);
+}
+void BM_LongMessage(benchmark::State& state) {
+    LogRecords(state, 2000, LOG_LEVEL_TRACE);
+}
+void BM_ShortMessageSuppressed(benchmark::State& state) {
+    LogRecords(state, 40, LOG_LEVEL_VERBOSE);
+}
+void BM_LongMessageSuppressed(benchmark::State& state) {
+    LogRecords(state, 2000, LOG_LEVEL_VERBOSE);
+}
 
 BENCHMARK(BM_ShortMessage);
 BENCHMARK(BM_LongMessage);

@@ -4,6 +4,7 @@
 // resident memory of QuorlDownload does not grow with the package's size (16 MiB against
 // 256 MiB). Every run is a child process of its own, so that its peak memory is its own.
 
+#include <quorl/quorl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,12 +18,10 @@
 #include <string>
 #include <vector>
 
-#include <quorl/quorl.h>
-
+#include "platform/Utf.h"
 #include "support/ChildProcess.h"
 #include "support/QuorlService.h"
 #include "support/TempFolder.h"
-#include "platform/Utf.h"
 
 namespace {
 
@@ -76,7 +75,7 @@ bool MakePackage(const std::string& path, size_t size) {
 RunResult WaitChild(pid_t pid, std::chrono::steady_clock::time_point start) {
     RunResult result;
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     if (pid <= 0 || ::wait4(pid, &status, 0, &usage) != pid) return result;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -94,8 +93,9 @@ RunResult RunQuorlDownload(const std::string& baseUrl, int32_t product, const st
     if (pid == 0) {
         char16_t path[4096] = {};
         uint32_t status = 0;
-        const int32_t ok = QuorlDownload(url.c_str(), product, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN",
-                                         u"", u"5.0.0", wideFolder.c_str(), path, 4096, &status, nullptr, nullptr);
+        const int32_t ok =
+            QuorlDownload(url.c_str(), product, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN", u"",
+                          u"5.0.0", wideFolder.c_str(), path, 4096, &status, nullptr, nullptr);
         ::_exit(ok == 1 && path[0] != u'\0' ? 0 : 1);
     }
     return WaitChild(pid, start);
@@ -160,27 +160,29 @@ int main() {
         const RunResult curl = RunCurlAndMd5sum(bigUrl, curlFile);
         std::filesystem::remove(curlFile);
         if (!quorl.ok || !curl.ok) {
-            return Fail("round " + std::to_string(round) + " failed (QuorlDownload " + std::to_string(quorl.ok) +
-                        ", curl " + std::to_string(curl.ok) + ")");
+            return Fail("round " + std::to_string(round) + " failed (QuorlDownload " +
+                        std::to_string(quorl.ok) + ", curl " + std::to_string(curl.ok) + ")");
         }
-        std::printf("round %d: QuorlDownload %.3f s, curl + md5sum %.3f s, ratio %.3f\n", round, quorl.seconds,
-                    curl.seconds, quorl.seconds / curl.seconds);
+        std::printf("round %d: QuorlDownload %.3f s, curl + md5sum %.3f s, ratio %.3f\n", round,
+                    quorl.seconds, curl.seconds, quorl.seconds / curl.seconds);
         quorlTimes.push_back(quorl.seconds);
         curlTimes.push_back(curl.seconds);
         ratios.push_back(quorl.seconds / curl.seconds);
     }
-    std::printf("256 MiB package, median of %d rounds: QuorlDownload %.3f s (%.0f MiB/s), curl -s -o + md5sum %.3f s "
-                "(%.0f MiB/s)\n",
-                kRounds, Median(quorlTimes), 256 / Median(quorlTimes), Median(curlTimes), 256 / Median(curlTimes));
+    std::printf(
+        "256 MiB package, median of %d rounds: QuorlDownload %.3f s (%.0f MiB/s), curl -s -o + md5sum %.3f s "
+        "(%.0f MiB/s)\n",
+        kRounds, Median(quorlTimes), 256 / Median(quorlTimes), Median(curlTimes), 256 / Median(curlTimes));
     std::printf("median ratio QuorlDownload / (curl + md5sum): %.3f (goal: at most 1.1)\n", Median(ratios));
 
     const RunResult small = RunQuorlDownload(baseUrl, 412, downloads);
     const RunResult big = RunQuorlDownload(baseUrl, 411, downloads);
     if (!small.ok || !big.ok) return Fail("the memory runs failed");
-    rusage self {};
+    rusage self{};
     ::getrusage(RUSAGE_SELF, &self);
-    std::printf("peak resident memory of QuorlDownload: 16 MiB package %ld KiB, 256 MiB package %ld KiB "
-                "(growth %ld KiB; the forking bench process itself peaked at %ld KiB)\n",
-                small.peakKiB, big.peakKiB, big.peakKiB - small.peakKiB, self.ru_maxrss);
+    std::printf(
+        "peak resident memory of QuorlDownload: 16 MiB package %ld KiB, 256 MiB package %ld KiB "
+        "(growth %ld KiB; the forking bench process itself peaked at %ld KiB)\n",
+        small.peakKiB, big.peakKiB, big.peakKiB - small.peakKiB, self.ru_maxrss);
     return 0;
 }

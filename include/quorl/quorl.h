@@ -57,36 +57,34 @@ QUORL_API int32_t GetNextVersionNumber(const char16_t* url, int32_t productId, c
                                        uint32_t versionChars, uint32_t* httpStatus);
 
 /* As GetNextVersionNumber through a proxy; when no version is found, version keeps its text. */
-QUORL_API int32_t ProxyGetNextVersionNumber(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
-                                            const char16_t* additionalText, const char16_t* userName,
-                                            const char16_t* password, const char16_t* url, int32_t productId,
-                                            const char16_t* appVersion, const char16_t* siteId,
-                                            const char16_t* status, int32_t stage, const char16_t* vendor,
-                                            const char16_t* packageName, const char16_t* language,
-                                            const char16_t* userKey, const char16_t* requestorPackageVersion,
-                                            char16_t* version, uint32_t versionChars, uint32_t* httpStatus);
+QUORL_API int32_t ProxyGetNextVersionNumber(
+    const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate, const char16_t* additionalText,
+    const char16_t* userName, const char16_t* password, const char16_t* url, int32_t productId,
+    const char16_t* appVersion, const char16_t* siteId, const char16_t* status, int32_t stage,
+    const char16_t* vendor, const char16_t* packageName, const char16_t* language, const char16_t* userKey,
+    const char16_t* requestorPackageVersion, char16_t* version, uint32_t versionChars, uint32_t* httpStatus);
 
 /* Downloads the package the requestor needs into downloadFolder and checks its MD5; path receives
  * the file's path (a path longer than pathChars - 1 fails the call before anything is written).
  * 1 with an empty path: nothing to download. The progress function (may be null) is called
  * during the download and once more at the end with state 3 or 2. */
 QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
-                                const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
-                                const char16_t* packageName, const char16_t* language, const char16_t* userKey,
-                                const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
-                                char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
-                                QuorlProgressCallback progress, void* userData);
+                                const char16_t* siteId, const char16_t* status, int32_t stage,
+                                const char16_t* vendor, const char16_t* packageName, const char16_t* language,
+                                const char16_t* userKey, const char16_t* requestorPackageVersion,
+                                const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
+                                uint32_t* httpStatus, QuorlProgressCallback progress, void* userData);
 
 /* As QuorlDownload through a proxy. */
 QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
                                      const char16_t* additionalText, const char16_t* userName,
                                      const char16_t* password, const char16_t* url, int32_t productId,
-                                     const char16_t* appVersion, const char16_t* siteId, const char16_t* status,
-                                     int32_t stage, const char16_t* vendor, const char16_t* packageName,
-                                     const char16_t* language, const char16_t* userKey,
-                                     const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
-                                     char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
-                                     QuorlProgressCallback progress, void* userData);
+                                     const char16_t* appVersion, const char16_t* siteId,
+                                     const char16_t* status, int32_t stage, const char16_t* vendor,
+                                     const char16_t* packageName, const char16_t* language,
+                                     const char16_t* userKey, const char16_t* requestorPackageVersion,
+                                     const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
+                                     uint32_t* httpStatus, QuorlProgressCallback progress, void* userData);
 
 #ifdef __cplusplus
 }

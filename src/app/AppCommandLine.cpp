@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "app/InstallZAVROApp.h"
-#include "strings/MfcHelper.h"
 #include "app/ReminderKey.h"
 #include "app/UserMessage.h"
+#include "strings/MfcHelper.h"
 
 namespace {
 
@@ -20,13 +20,20 @@ struct OptionKey {
 
 // Compared in this order; the first key that equals the start of the option wins.
 constexpr OptionKey kKeys[] = {
-    {"I", CAppCommandLine::kInstallDir, true},       {"NL", CAppCommandLine::kNoLaunch, false},
-    {"PROXYS", CAppCommandLine::kProxyServer, true}, {"PROXYPO", CAppCommandLine::kProxyPort, true},
-    {"PROXYU", CAppCommandLine::kProxyUser, true},   {"PROXYPA", CAppCommandLine::kProxyPassword, true},
-    {"PROXYA", CAppCommandLine::kProxyAuthType, true}, {"SVEN", CAppCommandLine::kVendor, true},
-    {"SVER", CAppCommandLine::kVersion, true},       {"P", CAppCommandLine::kPage, true},
-    {"H", CAppCommandLine::kHelp, false},            {"U", CAppCommandLine::kUpdate, false},
-    {"NS", CAppCommandLine::kClearReminder, false},  {"F", CAppCommandLine::kFinish, false},
+    {"I", CAppCommandLine::kInstallDir, true},
+    {"NL", CAppCommandLine::kNoLaunch, false},
+    {"PROXYS", CAppCommandLine::kProxyServer, true},
+    {"PROXYPO", CAppCommandLine::kProxyPort, true},
+    {"PROXYU", CAppCommandLine::kProxyUser, true},
+    {"PROXYPA", CAppCommandLine::kProxyPassword, true},
+    {"PROXYA", CAppCommandLine::kProxyAuthType, true},
+    {"SVEN", CAppCommandLine::kVendor, true},
+    {"SVER", CAppCommandLine::kVersion, true},
+    {"P", CAppCommandLine::kPage, true},
+    {"H", CAppCommandLine::kHelp, false},
+    {"U", CAppCommandLine::kUpdate, false},
+    {"NS", CAppCommandLine::kClearReminder, false},
+    {"F", CAppCommandLine::kFinish, false},
 };
 
 constexpr uint32_t IDS_HELP_TEXT = 144;
@@ -101,12 +108,23 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
         if (option == kNone) return;  // unknown options change nothing, not even the pending option
         m_nPendingOption = option;
         switch (option) {
-            case kNoLaunch: m_bNoLaunch = true; break;
-            case kHelp: m_bHelp = true; break;
-            case kUpdate: m_bUpdate = true; break;
-            case kClearReminder: m_bClearReminder = true; break;
-            case kFinish: m_bFinish = true; break;
-            default: break;
+            case kNoLaunch:
+                m_bNoLaunch = true;
+                break;
+            case kHelp:
+                m_bHelp = true;
+                break;
+            case kUpdate:
+                m_bUpdate = true;
+                break;
+            case kClearReminder:
+                m_bClearReminder = true;
+                break;
+            case kFinish:
+                m_bFinish = true;
+                break;
+            default:
+                break;
         }
         return;
     }
@@ -118,22 +136,37 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
     // The pending option stays: of several plain arguments after one option the last one wins.
     const std::string value = Trim(param);
     switch (m_nPendingOption) {
-        case kInstallDir: m_strInstallDir = value; break;
+        case kInstallDir:
+            m_strInstallDir = value;
+            break;
         case kProxyServer:
             m_strProxyServer = value;
             m_bProxyServerGiven = true;
             break;
-        case kProxyPort: m_strProxyPort = value; break;
+        case kProxyPort:
+            m_strProxyPort = value;
+            break;
         case kProxyUser:
             m_strProxyUser = value;
             m_bProxyUserGiven = true;
             break;
-        case kProxyPassword: m_strProxyPassword = value; break;
-        case kProxyAuthType: m_strProxyAuthType = value; break;
-        case kVendor: m_strVendor = value; break;
-        case kVersion: m_strVersion = value; break;
-        case kPage: m_nPage = ReadPageNumber(param); break;
-        default: break;
+        case kProxyPassword:
+            m_strProxyPassword = value;
+            break;
+        case kProxyAuthType:
+            m_strProxyAuthType = value;
+            break;
+        case kVendor:
+            m_strVendor = value;
+            break;
+        case kVersion:
+            m_strVersion = value;
+            break;
+        case kPage:
+            m_nPage = ReadPageNumber(param);
+            break;
+        default:
+            break;
     }
 }
 

@@ -12,20 +12,20 @@ public:
     // Option codes, in the order their keys are compared.
     enum Option : int32_t {
         kNone = -1,
-        kInstallDir = 0,    // "I"       /I folder
-        kNoLaunch,          // "NL"      /NL
-        kProxyServer,       // "PROXYS"  /PROXYSERVER address
-        kProxyPort,         // "PROXYPO" /PROXYPORT number
-        kProxyUser,         // "PROXYU"  /PROXYUSER name
-        kProxyPassword,     // "PROXYPA" /PROXYPASSWORD text
-        kProxyAuthType,     // "PROXYA"  /PROXYAUTHTYPE scheme
-        kVendor,            // "SVEN"    /SVEN vendor
-        kVersion,           // "SVER"    /SVER version
-        kPage,              // "P"       /PAGE number
-        kHelp,              // "H"       /H
-        kUpdate,            // "U"       /U
-        kClearReminder,     // "NS"      /NS
-        kFinish,            // "F"       /Finish
+        kInstallDir = 0,  // "I"       /I folder
+        kNoLaunch,        // "NL"      /NL
+        kProxyServer,     // "PROXYS"  /PROXYSERVER address
+        kProxyPort,       // "PROXYPO" /PROXYPORT number
+        kProxyUser,       // "PROXYU"  /PROXYUSER name
+        kProxyPassword,   // "PROXYPA" /PROXYPASSWORD text
+        kProxyAuthType,   // "PROXYA"  /PROXYAUTHTYPE scheme
+        kVendor,          // "SVEN"    /SVEN vendor
+        kVersion,         // "SVER"    /SVER version
+        kPage,            // "P"       /PAGE number
+        kHelp,            // "H"       /H
+        kUpdate,          // "U"       /U
+        kClearReminder,   // "NS"      /NS
+        kFinish,          // "F"       /Finish
     };
 
     // The install folder starts as the application's current one (the default folder).

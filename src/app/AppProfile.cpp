@@ -16,10 +16,12 @@ void AppProfile::LoadStdProfileSettings(unsigned maxEntries) {
     m_recentFiles.clear();
     if (m_strKeyPath.empty()) return;
     RegistryKey key;
-    if (RegistryKey::Open(RegistryHive::CurrentUser, m_strKeyPath + "\\" + kRecentFileSection, key) != 0) return;
+    if (RegistryKey::Open(RegistryHive::CurrentUser, m_strKeyPath + "\\" + kRecentFileSection, key) != 0)
+        return;
     for (unsigned i = 1; i <= maxEntries; ++i) {
         std::string file;
-        if (key.QueryString("File" + std::to_string(i), file) == 0 && !file.empty()) m_recentFiles.push_back(file);
+        if (key.QueryString("File" + std::to_string(i), file) == 0 && !file.empty())
+            m_recentFiles.push_back(file);
     }
 }
 
@@ -27,7 +29,8 @@ void AppProfile::SaveStdProfileSettings() const {
     using namespace zavro::platform;
     if (m_strKeyPath.empty() || m_recentFiles.empty()) return;
     RegistryKey key;
-    if (RegistryKey::Create(RegistryHive::CurrentUser, m_strKeyPath + "\\" + kRecentFileSection, key) != 0) return;
+    if (RegistryKey::Create(RegistryHive::CurrentUser, m_strKeyPath + "\\" + kRecentFileSection, key) != 0)
+        return;
     for (unsigned i = 0; i < m_recentFiles.size() && i < m_nMaxRecentFiles; ++i) {
         key.SetString("File" + std::to_string(i + 1), m_recentFiles[i]);
     }

@@ -4,16 +4,16 @@
 #include <QStyleFactory>
 
 #include "app/AppCommandLine.h"
-#include "platform/Apartment.h"
+#include "app/UserMessage.h"
 #include "log/ClientLog.h"
+#include "platform/Apartment.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
-#include "strings/MfcHelper.h"
 #include "platform/ProcessInfo.h"
 #include "platform/UiLanguage.h"
-#include "app/UserMessage.h"
 #include "platform/VersionInfo.h"
+#include "strings/MfcHelper.h"
 
 namespace {
 
@@ -67,7 +67,9 @@ CInstallZAVROApp::~CInstallZAVROApp() {
     if (g_app == this) g_app = nullptr;
 }
 
-CInstallZAVROApp* CInstallZAVROApp::Current() { return g_app; }
+CInstallZAVROApp* CInstallZAVROApp::Current() {
+    return g_app;
+}
 
 bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     ReadVersionResource();
@@ -99,8 +101,9 @@ void CInstallZAVROApp::ReadVersionResource() {
     if (m_strFileVersion.empty()) {
         ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "Couldn't get product version from resources.");
     } else {
-        ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, " Installer file version is %s. Installer product version is %s",
-                  m_strFileVersion.c_str(), m_strProductVersion.c_str());
+        ClientLog(LOG_LEVEL_TRACE, kSystem, kContext,
+                  " Installer file version is %s. Installer product version is %s", m_strFileVersion.c_str(),
+                  m_strProductVersion.c_str());
     }
 }
 
@@ -114,7 +117,9 @@ void CInstallZAVROApp::ChooseLanguage() {
         case LANG_ID_GERMAN:
         case LANG_ID_ENGLISH_US:
         case LANG_ID_ITALIAN:
-        case LANG_ID_PORTUGUESE_BRAZIL: language = userLanguage; break;
+        case LANG_ID_PORTUGUESE_BRAZIL:
+            language = userLanguage;
+            break;
         default: {
             // The build's own language decides for everybody else.
             const std::string code = LoadString(IDS_LANGUAGE_CODE);

@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <cstdlib>
 
-#include "log/ClientLog.h"
 #include "app/InstallZAVROApp.h"
+#include "log/ClientLog.h"
 
 namespace {
 // Constructed before main and destroyed after it, so the log brackets the whole process.

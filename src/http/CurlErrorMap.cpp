@@ -6,24 +6,35 @@ namespace zavro::http {
 
 uint32_t HttpErrorFromCurl(CURLcode code) {
     switch (code) {
-        case CURLE_OK: return 0;
-        case CURLE_OUT_OF_MEMORY: return ERROR_HTTP_OUT_OF_MEMORY;
-        case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_HTTP_UNRECOGNIZED_SCHEME;
-        case CURLE_URL_MALFORMAT: return ERROR_HTTP_INVALID_URL;
+        case CURLE_OK:
+            return 0;
+        case CURLE_OUT_OF_MEMORY:
+            return ERROR_HTTP_OUT_OF_MEMORY;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return ERROR_HTTP_UNRECOGNIZED_SCHEME;
+        case CURLE_URL_MALFORMAT:
+            return ERROR_HTTP_INVALID_URL;
         case CURLE_COULDNT_RESOLVE_PROXY:
-        case CURLE_COULDNT_RESOLVE_HOST: return ERROR_HTTP_NAME_NOT_RESOLVED;
-        case CURLE_COULDNT_CONNECT: return ERROR_HTTP_CANNOT_CONNECT;
-        case CURLE_OPERATION_TIMEDOUT: return ERROR_HTTP_TIMEOUT;
-        case CURLE_ABORTED_BY_CALLBACK: return ERROR_HTTP_OPERATION_CANCELLED;
-        case CURLE_TOO_MANY_REDIRECTS: return ERROR_HTTP_REDIRECT_FAILED;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return ERROR_HTTP_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_HTTP_CANNOT_CONNECT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_HTTP_TIMEOUT;
+        case CURLE_ABORTED_BY_CALLBACK:
+            return ERROR_HTTP_OPERATION_CANCELLED;
+        case CURLE_TOO_MANY_REDIRECTS:
+            return ERROR_HTTP_REDIRECT_FAILED;
         case CURLE_WEIRD_SERVER_REPLY:
-        case CURLE_BAD_CONTENT_ENCODING: return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        case CURLE_BAD_CONTENT_ENCODING:
+            return ERROR_HTTP_INVALID_SERVER_RESPONSE;
         case CURLE_GOT_NOTHING:
         case CURLE_SEND_ERROR:
         case CURLE_RECV_ERROR:
         case CURLE_PARTIAL_FILE:
         case CURLE_HTTP2:
-        case CURLE_HTTP2_STREAM: return ERROR_HTTP_CONNECTION_ERROR;
+        case CURLE_HTTP2_STREAM:
+            return ERROR_HTTP_CONNECTION_ERROR;
         case CURLE_SSL_CONNECT_ERROR:
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CERTPROBLEM:
@@ -36,8 +47,10 @@ uint32_t HttpErrorFromCurl(CURLcode code) {
         case CURLE_SSL_ENGINE_NOTFOUND:
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
-        case CURLE_SSL_SHUTDOWN_FAILED: return ERROR_HTTP_SECURE_FAILURE;
-        default: return ERROR_HTTP_INTERNAL_ERROR;
+        case CURLE_SSL_SHUTDOWN_FAILED:
+            return ERROR_HTTP_SECURE_FAILURE;
+        default:
+            return ERROR_HTTP_INTERNAL_ERROR;
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // Translation of libcurl's result codes into the layer's HTTP error codes.
 
-#include <cstdint>
-
 #include <curl/curl.h>
+
+#include <cstdint>
 
 namespace zavro::http {
 

@@ -1,12 +1,12 @@
 #include "http/CurlSession.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string_view>
-
-#include <strings.h>
 
 #include "http/CurlErrorMap.h"
 #include "http/HttpErrors.h"
@@ -88,7 +88,8 @@ bool CurlSession::Open(const std::string& proxyName) {
 bool CurlSession::Connect(const std::string& host) {
     if (host.empty()) return Fail(ERROR_HTTP_INVALID_URL);
     const std::string probe = WireUrl(RequestUrl{host, "/", false});
-    if (curl_url_set(m_url, CURLUPART_URL, probe.c_str(), 0) != CURLUE_OK) return Fail(ERROR_HTTP_INVALID_URL);
+    if (curl_url_set(m_url, CURLUPART_URL, probe.c_str(), 0) != CURLUE_OK)
+        return Fail(ERROR_HTTP_INVALID_URL);
     return Succeed();
 }
 
@@ -100,7 +101,9 @@ bool CurlSession::OpenRequest(const RequestUrl& url) {
     // An https request may only be redirected to https.
     const char* redirectProtocols = url.secure ? "https" : "http,https";
     bool ok = true;
-    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(m_easy, option, value) == CURLE_OK; };
+    auto set = [&](CURLoption option, auto value) {
+        ok = ok && curl_easy_setopt(m_easy, option, value) == CURLE_OK;
+    };
     set(CURLOPT_CURLU, m_url);
     set(CURLOPT_HTTPGET, 1L);
     set(CURLOPT_PROTOCOLS_STR, "http,https");
@@ -286,9 +289,10 @@ bool CurlSession::QueryAuthSchemes() {
 }
 
 bool CurlSession::SetProxyCredentials(const std::string& userName, const std::string& password) {
-    const bool ok = curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC)) == CURLE_OK &&
-                    curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, userName.c_str()) == CURLE_OK &&
-                    curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, password.c_str()) == CURLE_OK;
+    const bool ok =
+        curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<unsigned long>(CURLAUTH_BASIC)) == CURLE_OK &&
+        curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, userName.c_str()) == CURLE_OK &&
+        curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, password.c_str()) == CURLE_OK;
     return ok ? Succeed() : Fail(ERROR_HTTP_INTERNAL_ERROR);
 }
 

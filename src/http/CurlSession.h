@@ -5,12 +5,12 @@
 // chunk (memory stays bounded whatever the size) and a resend can reuse a kept-alive
 // connection. Every step returns bool; LastError() then tells why, as an HTTP error code.
 
+#include <curl/curl.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <curl/curl.h>
 
 #include "http/RequestUrl.h"
 

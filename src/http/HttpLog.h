@@ -4,7 +4,7 @@
 inline constexpr const char* kHttpLogSystem = "TQAMInternetAccess";
 
 // A macro keeps the compiler's check of each format against its arguments.
-#define HTTP_LOG(callback, level, context, ...)                                          \
-    do {                                                                                 \
+#define HTTP_LOG(callback, level, context, ...)                                                \
+    do {                                                                                       \
         if (callback) (callback)->LogMessage((level), kHttpLogSystem, (context), __VA_ARGS__); \
     } while (0)

@@ -5,9 +5,9 @@
 #include <string>
 
 struct InternetProxySettings {
-    bool Enabled = false;   // a proxy is to be used
-    std::string Address;    // proxy host name or address
-    std::string Port;       // decimal text; may be empty
-    std::string UserName;   // sent when the proxy asks for authentication
+    bool Enabled = false;  // a proxy is to be used
+    std::string Address;   // proxy host name or address
+    std::string Port;      // decimal text; may be empty
+    std::string UserName;  // sent when the proxy asks for authentication
     std::string Password;
 };

@@ -9,8 +9,8 @@
 namespace zavro::http {
 
 struct RequestUrl {
-    std::string host;   // may carry ":port"
-    std::string path;   // empty when the URL has no "/" after the host
+    std::string host;  // may carry ":port"
+    std::string path;  // empty when the URL has no "/" after the host
     bool secure = false;
 };
 

@@ -1,8 +1,8 @@
 #include "http/TQAMInternetAccess.h"
 
-#include "log/ClientLog.h"
 #include "http/HttpLog.h"
 #include "http/RequestUrl.h"
+#include "log/ClientLog.h"
 #include "platform/Utf.h"
 
 namespace TQAMInternetAccess {

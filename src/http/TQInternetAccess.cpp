@@ -3,14 +3,14 @@
 #include <new>
 #include <vector>
 
-#include "log/ClientLog.h"
 #include "http/CurlSession.h"
 #include "http/HttpErrors.h"
 #include "http/HttpLog.h"
-#include "platform/LastError.h"
 #include "http/RequestUrl.h"
 #include "http/TQAMInternetAccess.h"
 #include "http/TextBody.h"
+#include "log/ClientLog.h"
+#include "platform/LastError.h"
 
 using TQAMInternetAccess::ITQAMInternetAccessCB;
 using zavro::http::CurlSession;
@@ -27,9 +27,13 @@ constexpr uint32_t kStatusServiceUnavailable = 503;
 // A dropped kept-alive connection is worth a fresh attempt, but never an endless loop.
 constexpr int kMaxResends = 3;
 
-const char* BoolText(bool value) { return value ? "true" : "false"; }
+const char* BoolText(bool value) {
+    return value ? "true" : "false";
+}
 
-int AsInt(uint32_t value) { return static_cast<int>(value); }
+int AsInt(uint32_t value) {
+    return static_cast<int>(value);
+}
 
 std::string ProxyName(const InternetProxySettings* proxy, ITQAMInternetAccessCB* callback) {
     if (!proxy) {
@@ -38,8 +42,7 @@ std::string ProxyName(const InternetProxySettings* proxy, ITQAMInternetAccessCB*
     }
     if (!proxy->Enabled) return {};
     std::string name = proxy->Port.empty() ? proxy->Address : proxy->Address + ":" + proxy->Port;
-    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Proxy is enabled, using server name (%s).",
-             name.c_str());
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Proxy is enabled, using server name (%s).", name.c_str());
     return name;
 }
 
@@ -50,22 +53,24 @@ bool AnswerProxyAuthentication(CurlSession& session, const InternetProxySettings
              "Received HTTP_STATUS_PROXY_AUTH_REQ response to WinHttpQueryHeaders. The proxy requires "
              "authentication. Sending credentials.");
     if (!session.QueryAuthSchemes()) {
-        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                 "GetLastError = [%d] calling WinHttpQueryAuthSchemes during Proxy Authentication processing.",
-                 AsInt(session.LastError()));
+        HTTP_LOG(
+            callback, LOG_LEVEL_ERROR, kContext,
+            "GetLastError = [%d] calling WinHttpQueryAuthSchemes during Proxy Authentication processing.",
+            AsInt(session.LastError()));
         return false;
     }
     if (!proxy) return true;  // resent once as it is
     if (proxy->Enabled) {
         if (!session.SetProxyCredentials(proxy->UserName, proxy->Password)) {
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpSetCredentials failed GetLastError returned [%d].",
-                     AsInt(session.LastError()));
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "WinHttpSetCredentials failed GetLastError returned [%d].", AsInt(session.LastError()));
             return false;
         }
         return true;
     }
-    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-             "Proxy server requested authentication and the Proxy is not enabled in the configuration settings.");
+    HTTP_LOG(
+        callback, LOG_LEVEL_ERROR, kContext,
+        "Proxy server requested authentication and the Proxy is not enabled in the configuration settings.");
     HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Unable to send the user credentials to the Web service.");
     return true;
 }
@@ -77,8 +82,9 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
     int resends = 0;
     for (;;) {
         bool passOk = session.SendRequest();
-        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpSendRequest returned [%s] GetLastError returned [%d].",
-                 BoolText(passOk), AsInt(session.LastError()));
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                 "WinHttpSendRequest returned [%s] GetLastError returned [%d].", BoolText(passOk),
+                 AsInt(session.LastError()));
         if (passOk) {
             passOk = session.ReceiveResponse();
             HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
@@ -92,7 +98,8 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
                          "error = ERROR_WINHTTP_RESEND_REQUEST, so resending request...");
                 continue;
             }
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "A WinHttp* call returned an error, GetLastError returned [%d].",
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "A WinHttp* call returned an error, GetLastError returned [%d].",
                      AsInt(session.LastError()));
         }
 
@@ -101,18 +108,22 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
         bool success = false;
         if (passOk) {
             const bool queried = session.QueryStatusCode(statusCode);
-            HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "WinHttpQueryHeaders returned [%s].", BoolText(queried));
+            HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "WinHttpQueryHeaders returned [%s].",
+                     BoolText(queried));
             if (!queried) {
-                HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpQueryHeaders returned status [%d], GetLastError = [%d] ",
-                         AsInt(statusCode), AsInt(session.LastError()));
+                HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                         "WinHttpQueryHeaders returned status [%d], GetLastError = [%d] ", AsInt(statusCode),
+                         AsInt(session.LastError()));
                 passOk = false;
             } else if (statusCode == kStatusOk) {
-                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Received HTTP_STATUS_OK response to WinHttpQueryHeaders.");
+                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                         "Received HTTP_STATUS_OK response to WinHttpQueryHeaders.");
                 done = success = true;
             } else if (statusCode == kStatusProxyAuthRequired) {
                 passOk = AnswerProxyAuthentication(session, proxy, callback);
                 if (previousStatus == kStatusProxyAuthRequired || !passOk) {
-                    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Authentication to proxy server failed, exiting.");
+                    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                             "Authentication to proxy server failed, exiting.");
                     done = true;
                 }
             } else if (statusCode == kStatusServiceUnavailable) {
@@ -121,7 +132,8 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
                 done = true;
             } else {
                 HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                         "Status code [%d] returned from WinHttpQueryHeaders while reading response from web service.",
+                         "Status code [%d] returned from WinHttpQueryHeaders while reading response from web "
+                         "service.",
                          AsInt(statusCode));
                 done = true;
             }
@@ -142,8 +154,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
     std::vector<char> chunk(kChunkBufferBytes);
     uint32_t available = 0;
     if (session.QueryDataAvailable(available)) {
-        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpQueryDataAvailable returned [%d] bytes available to read.",
-                 AsInt(available));
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                 "WinHttpQueryDataAvailable returned [%d] bytes available to read.", AsInt(available));
     }
 
     std::unique_ptr<FILE, FileCloser> file;
@@ -154,8 +166,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
             const uint32_t error = zavro::platform::ErrorFromErrno(errno);
             zavro::platform::SetLastError(error);
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                     "Open of download file <%s> failed with error [%d]. Download not performed.", logPath.c_str(),
-                     AsInt(error));
+                     "Open of download file <%s> failed with error [%d]. Download not performed.",
+                     logPath.c_str(), AsInt(error));
             return false;
         }
     }
@@ -167,7 +179,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
     for (;;) {
         uint32_t bytesRead = 0;
         if (!session.ReadData(chunk.data(), kMaxReadBytes, bytesRead)) {
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpReadData() error <%d>. Download not completed successfully.",
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "WinHttpReadData() error <%d>. Download not completed successfully.",
                      AsInt(session.LastError()));
             status = kStatusServiceUnavailable;
             ok = false;
@@ -179,7 +192,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
                 // A short write would leave a damaged file behind a reported success.
                 const uint32_t error = zavro::platform::ErrorFromErrno(errno);
                 HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                         "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
+                         "Write to download file <%s> failed with error [%d]. Download not completed "
+                         "successfully.",
                          logPath.c_str(), AsInt(error));
                 ok = false;
                 break;
@@ -190,7 +204,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         total += bytesRead;
         if (callback && !callback->TQAMInternetAccessCBHandler(total)) {
             cancelled = true;
-            HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Progress call back indicated cancel download. Stopping download.");
+            HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                     "Progress call back indicated cancel download. Stopping download.");
             status += kCancelledOffset;
             ok = false;
             break;
@@ -202,12 +217,14 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         const int flushErrno = errno;
         file.reset();
         if (!flushed && ok) {
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                     "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
-                     logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)));
+            HTTP_LOG(
+                callback, LOG_LEVEL_ERROR, kContext,
+                "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
+                logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)));
             ok = false;
         }
-        HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.", AsInt(total));
+        HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.",
+                 AsInt(total));
     }
     if (!text.empty()) {
         result = text.TakeWithoutPercent();
@@ -215,36 +232,40 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
     }
     if (cancelled) {
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
-                 "Progress call back indicated cancel download. Deleting partial download file <%s>.", logPath.c_str());
+                 "Progress call back indicated cancel download. Deleting partial download file <%s>.",
+                 logPath.c_str());
         if (!filePath.empty()) std::remove(filePath.c_str());
     }
     return ok;
 }
 
 bool RunRequest(const std::string& url, const std::string& logUrl, const std::string& proxyName,
-                const InternetProxySettings* proxy, const std::string& filePath, ITQAMInternetAccessCB* callback,
-                std::string& result, uint32_t& status) {
+                const InternetProxySettings* proxy, const std::string& filePath,
+                ITQAMInternetAccessCB* callback, std::string& result, uint32_t& status) {
     CurlSession session;
     if (!session.Open(proxyName)) {
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                  "WinHttpOpen failed error [%d]. Proxy server name is (%s). Returning false.",
                  AsInt(session.LastError()), proxyName.c_str());
-        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Leaving TQInternetAccess after WinHttpOpen returning false.");
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "Leaving TQInternetAccess after WinHttpOpen returning false.");
         return false;
     }
-    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpen returned valid handle, checking request url <%s>.",
-             logUrl.c_str());
+    HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+             "WinHttpOpen returned valid handle, checking request url <%s>.", logUrl.c_str());
 
     const auto parts = zavro::http::SplitRequestUrl(url);
     if (!parts) {
-        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Invalid RequestURL (%s) unable to retrieve server name.",
-                 logUrl.c_str());
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "Invalid RequestURL (%s) unable to retrieve server name.", logUrl.c_str());
         return false;
     }
     if (!session.Connect(parts->host)) {
-        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "WinHttpConnect to <%s> failed error [%d]. Request not performed.",
-                 parts->host.c_str(), AsInt(session.LastError()));
-        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Leaving TQInternetAccess after WinHttpConnect returning false.");
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "WinHttpConnect to <%s> failed error [%d]. Request not performed.", parts->host.c_str(),
+                 AsInt(session.LastError()));
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                 "Leaving TQInternetAccess after WinHttpConnect returning false.");
         return false;
     }
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpConnect to <%s> successful.", parts->host.c_str());
@@ -254,7 +275,8 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                  "WinHttpOpenRequest of <%s> failed error [%d]. Request not performed.", logPath.c_str(),
                  AsInt(session.LastError()));
-        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "Leaving TQInternetAccess after WinHttpOpenRequest returning false.");
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "Leaving TQInternetAccess after WinHttpOpenRequest returning false.");
         return false;
     }
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpenRequest <%s> successful.", logPath.c_str());
@@ -265,8 +287,9 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
 
 }  // namespace
 
-bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxySettings, const std::string& filePath,
-                      ITQAMInternetAccessCB* callback, std::string& result, uint32_t* status) {
+bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxySettings,
+                      const std::string& filePath, ITQAMInternetAccessCB* callback, std::string& result,
+                      uint32_t* status) {
     uint32_t localStatus = 0;
     uint32_t& statusValue = status ? *status : localStatus;
     statusValue = 0;

@@ -1,8 +1,8 @@
 #include "http/UrlEscape.h"
 
-#include <climits>
-
 #include <curl/curl.h>
+
+#include <climits>
 
 namespace zavro::http {
 

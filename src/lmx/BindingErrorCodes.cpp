@@ -65,7 +65,8 @@ constexpr std::array<std::string_view, 9> kUserMessages = {
 
 std::string_view error_message(int code) {
     if (code >= 0 && code < static_cast<int>(kMessages.size())) return kMessages[code];
-    if (code >= ELMX_USER_DEFINED_1 && code <= ELMX_USER_DEFINED_9) return kUserMessages[code - ELMX_USER_DEFINED_1];
+    if (code >= ELMX_USER_DEFINED_1 && code <= ELMX_USER_DEFINED_9)
+        return kUserMessages[code - ELMX_USER_DEFINED_1];
     return {};
 }
 

@@ -9,7 +9,9 @@ thread_local c_error_report t_report;
 
 }  // namespace
 
-const c_error_report& last_error() { return t_report; }
+const c_error_report& last_error() {
+    return t_report;
+}
 
 int report_error(int code, std::string_view item, std::string_view program_file, int program_line,
                  long xml_line) {
@@ -31,6 +33,8 @@ std::string format_error(const c_error_report& report) {
     return text;
 }
 
-std::string last_error_text() { return format_error(t_report); }
+std::string last_error_text() {
+    return format_error(t_report);
+}
 
 }  // namespace lmx

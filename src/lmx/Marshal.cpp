@@ -9,7 +9,8 @@ namespace {
 
 class c_marshaller {
 public:
-    c_marshaller(c_xml_writer& writer, std::string_view program_file) : writer_(writer), program_file_(program_file) {}
+    c_marshaller(c_xml_writer& writer, std::string_view program_file)
+        : writer_(writer), program_file_(program_file) {}
 
     int write_element(std::string_view name, const c_element_type& type, Cuser_base& object);
 
@@ -23,16 +24,22 @@ private:
 void c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object) {
     const c_attribute_slot slot = descriptor.slot(object);
     switch (descriptor.type) {
-        case c_value_type::string: writer_.attribute(descriptor.name, *static_cast<const xs_string*>(slot.value)); break;
-        case c_value_type::boolean: writer_.attribute(descriptor.name, *static_cast<const xs_boolean*>(slot.value)); break;
+        case c_value_type::string:
+            writer_.attribute(descriptor.name, *static_cast<const xs_string*>(slot.value));
+            break;
+        case c_value_type::boolean:
+            writer_.attribute(descriptor.name, *static_cast<const xs_boolean*>(slot.value));
+            break;
         case c_value_type::int32:
             writer_.attribute(descriptor.name, static_cast<int64_t>(*static_cast<const xs_int*>(slot.value)));
             break;
         case c_value_type::uint32:
-            writer_.attribute(descriptor.name, static_cast<uint64_t>(*static_cast<const xs_unsignedInt*>(slot.value)));
+            writer_.attribute(descriptor.name,
+                              static_cast<uint64_t>(*static_cast<const xs_unsignedInt*>(slot.value)));
             break;
         case c_value_type::uint64:
-            writer_.attribute(descriptor.name, static_cast<uint64_t>(*static_cast<const xs_unsignedLong*>(slot.value)));
+            writer_.attribute(descriptor.name,
+                              static_cast<uint64_t>(*static_cast<const xs_unsignedLong*>(slot.value)));
             break;
     }
 }
@@ -49,16 +56,19 @@ int c_marshaller::write_element(std::string_view name, const c_element_type& typ
         switch (child.kind) {
             case c_child_kind::mandatory:
                 if (!*child.present(object))
-                    return report_error(ELMX_OCCURRENCE_ERROR_ON_MARSHAL, child.name, program_file_, __LINE__, -1);
+                    return report_error(ELMX_OCCURRENCE_ERROR_ON_MARSHAL, child.name, program_file_, __LINE__,
+                                        -1);
                 [[fallthrough]];
             case c_child_kind::optional:
                 if (*child.present(object))
-                    if (int code = write_element(child.name, child.type(), *child.object(object))) return code;
+                    if (int code = write_element(child.name, child.type(), *child.object(object)))
+                        return code;
                 break;
             case c_child_kind::list: {
                 const Tlist_base& list = *child.list(object);
                 for (size_t i = 0; i < list.size(); ++i)
-                    if (int code = write_element(child.name, child.type(), const_cast<Cuser_base&>(list.item_base(i))))
+                    if (int code = write_element(child.name, child.type(),
+                                                 const_cast<Cuser_base&>(list.item_base(i))))
                         return code;
                 break;
             }

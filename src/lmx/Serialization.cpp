@@ -58,8 +58,8 @@ void report_exception(const char* text, int* code, std::string* error_text) {
     set_result(code, kCaughtException);
 }
 
-bool deserialize_into(const void* data, size_t length, const c_document_type& document, Cuser_base& root, int* code,
-                      std::string* error_text) {
+bool deserialize_into(const void* data, size_t length, const c_document_type& document, Cuser_base& root,
+                      int* code, std::string* error_text) {
     try {
         c_xml_reader_memory reader(data, length);
         const int result = unmarshal_document(reader, document, root);
@@ -120,7 +120,8 @@ bool serialize_utf16(const c_document_type& document, const Cuser_base& root, st
         std::u16string wide;
         if (!utf8_to_utf16(utf8, wide) || wide.empty()) {
             // 1113: no mapping for the Unicode character exists in the target code page.
-            set_error_text(error_text, "MultiByteToWideChar failed to convert from UTF-8 to UTF-16; error = 1113");
+            set_error_text(error_text,
+                           "MultiByteToWideChar failed to convert from UTF-8 to UTF-16; error = 1113");
             set_result(code, ELMX_UNDEFINED_ERROR);
             return false;
         }

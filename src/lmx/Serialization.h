@@ -12,8 +12,8 @@
 
 namespace lmx {
 
-inline constexpr int kBadArgument = 1000;       // the text pointer is null
-inline constexpr int kCaughtException = 1009;   // an exception escaped the binding runtime
+inline constexpr int kBadArgument = 1000;      // the text pointer is null
+inline constexpr int kCaughtException = 1009;  // an exception escaped the binding runtime
 
 namespace detail {
 
@@ -48,50 +48,57 @@ bool deserialize_utf16(std::u16string_view text, const c_document_type& document
 // From UTF-16 text (null-terminated; null gives code 1000). The reader sees the code units
 // low byte first, so the declaration must name UTF-16 or no encoding.
 template <class Document>
-bool Deserialize(const char16_t* xml, Document& document, int* code = nullptr, std::string* error_text = nullptr) {
+bool Deserialize(const char16_t* xml, Document& document, int* code = nullptr,
+                 std::string* error_text = nullptr) {
     if (!xml) {
         detail::report_null_text(code, error_text);
         return false;
     }
     return detail::reset(document, code, error_text) &&
-           detail::deserialize_utf16(std::u16string_view(xml), Document::Document(), document, code, error_text);
+           detail::deserialize_utf16(std::u16string_view(xml), Document::Document(), document, code,
+                                     error_text);
 }
 
 // From UTF-16 text of known length (the text may hold null characters).
 template <class Document>
-bool Deserialize(const std::u16string& xml, Document& document, int* code = nullptr, std::string* error_text = nullptr) {
+bool Deserialize(const std::u16string& xml, Document& document, int* code = nullptr,
+                 std::string* error_text = nullptr) {
     return detail::reset(document, code, error_text) &&
            detail::deserialize_utf16(xml, Document::Document(), document, code, error_text);
 }
 
 // From a null-terminated byte string (null gives code 1000), taken as it is.
 template <class Document>
-bool DeserializeBytes(const char* xml, Document& document, int* code = nullptr, std::string* error_text = nullptr) {
+bool DeserializeBytes(const char* xml, Document& document, int* code = nullptr,
+                      std::string* error_text = nullptr) {
     if (!xml) {
         detail::report_null_text(code, error_text);
         return false;
     }
     return detail::reset(document, code, error_text) &&
-           detail::deserialize_into(xml, std::char_traits<char>::length(xml), Document::Document(), document, code,
-                                    error_text);
+           detail::deserialize_into(xml, std::char_traits<char>::length(xml), Document::Document(), document,
+                                    code, error_text);
 }
 
 // From bytes of known length.
 template <class Document>
-bool DeserializeBytes(std::string_view xml, Document& document, int* code = nullptr, std::string* error_text = nullptr) {
+bool DeserializeBytes(std::string_view xml, Document& document, int* code = nullptr,
+                      std::string* error_text = nullptr) {
     return detail::reset(document, code, error_text) &&
            detail::deserialize_into(xml.data(), xml.size(), Document::Document(), document, code, error_text);
 }
 
 // To UTF-16 text whose declaration names UTF-16. On failure text is left unchanged.
 template <class Document>
-bool Serialize(const Document& document, std::u16string& text, int* code = nullptr, std::string* error_text = nullptr) {
+bool Serialize(const Document& document, std::u16string& text, int* code = nullptr,
+               std::string* error_text = nullptr) {
     return detail::serialize_utf16(Document::Document(), document, text, code, error_text);
 }
 
 // To UTF-8 text whose declaration names UTF-8, as the writer produces it.
 template <class Document>
-bool SerializeUtf8(const Document& document, std::string& text, int* code = nullptr, std::string* error_text = nullptr) {
+bool SerializeUtf8(const Document& document, std::string& text, int* code = nullptr,
+                   std::string* error_text = nullptr) {
     return detail::serialize_utf8(Document::Document(), document, text, code, error_text);
 }
 

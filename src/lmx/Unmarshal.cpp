@@ -32,7 +32,9 @@ private:
 
 int store_value(c_value_type type, const std::string& text, const c_attribute_slot& slot) {
     switch (type) {
-        case c_value_type::string: *static_cast<xs_string*>(slot.value) = text; break;
+        case c_value_type::string:
+            *static_cast<xs_string*>(slot.value) = text;
+            break;
         case c_value_type::boolean:
             if (int code = parse_boolean(text, *static_cast<xs_boolean*>(slot.value))) return code;
             break;
@@ -63,7 +65,8 @@ int c_unmarshaller::read_element(const c_element_type& type, Cuser_base& object)
     if (int code = read_attributes(type, object, element)) return code;
     if (reader_.is_empty_tag()) {
         for (const auto& child : type.children)
-            if (child.kind == c_child_kind::mandatory) return fail(ELMX_UNEXPECTED_EMPTY_ELEMENT, element, __LINE__);
+            if (child.kind == c_child_kind::mandatory)
+                return fail(ELMX_UNEXPECTED_EMPTY_ELEMENT, element, __LINE__);
         return ELMX_OK;
     }
     reader_.enter_element();
@@ -72,7 +75,8 @@ int c_unmarshaller::read_element(const c_element_type& type, Cuser_base& object)
     return code;
 }
 
-int c_unmarshaller::read_attributes(const c_element_type& type, Cuser_base& object, std::string_view element) {
+int c_unmarshaller::read_attributes(const c_element_type& type, Cuser_base& object,
+                                    std::string_view element) {
     uint64_t seen = 0;
     for (size_t i = 0; i < reader_.attribute_count(); ++i) {
         const c_attribute& attribute = reader_.attribute(i);
@@ -113,8 +117,8 @@ int c_unmarshaller::read_children(const c_element_type& type, Cuser_base& object
             if (reader_.name() != element) return fail(ELMX_BAD_END_OF_ELEMENT, reader_.name(), __LINE__);
             for (size_t k = position; k < type.children.size(); ++k)
                 if (type.children[k].kind == c_child_kind::mandatory)
-                    return fail(any_child ? ELMX_MANDATORY_ELEMENT_MISSING : ELMX_UNEXPECTED_EMPTY_ELEMENT, element,
-                                __LINE__);
+                    return fail(any_child ? ELMX_MANDATORY_ELEMENT_MISSING : ELMX_UNEXPECTED_EMPTY_ELEMENT,
+                                element, __LINE__);
             return ELMX_OK;
         }
         size_t index = type.children.size();
@@ -154,7 +158,8 @@ int c_unmarshaller::read_child(const c_child_descriptor& child, Cuser_base& pare
             *child.present(parent) = true;
             const bool empty = reader_.is_empty_tag();
             if (int code = reader_.read_text(text)) return fail(code, reader_.name(), __LINE__);
-            if (!empty && reader_.name() != name) return fail(ELMX_BAD_END_OF_ELEMENT, reader_.name(), __LINE__);
+            if (!empty && reader_.name() != name)
+                return fail(ELMX_BAD_END_OF_ELEMENT, reader_.name(), __LINE__);
             return ELMX_OK;
         }
     }

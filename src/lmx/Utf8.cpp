@@ -25,14 +25,22 @@ size_t valid_utf8_prefix(const char* text, size_t length) {
         }
         size_t need;
         uint8_t low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) need = 1;
-        else if (c == 0xE0) need = 2, low = 0xA0;
-        else if (c == 0xED) need = 2, high = 0x9F;  // no surrogates
-        else if (c >= 0xE1 && c <= 0xEF) need = 2;
-        else if (c == 0xF0) need = 3, low = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) need = 3;
-        else if (c == 0xF4) need = 3, high = 0x8F;
-        else return i;
+        if (c >= 0xC2 && c <= 0xDF)
+            need = 1;
+        else if (c == 0xE0)
+            need = 2, low = 0xA0;
+        else if (c == 0xED)
+            need = 2, high = 0x9F;  // no surrogates
+        else if (c >= 0xE1 && c <= 0xEF)
+            need = 2;
+        else if (c == 0xF0)
+            need = 3, low = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            need = 3;
+        else if (c == 0xF4)
+            need = 3, high = 0x8F;
+        else
+            return i;
         if (i + need >= length) return i;
         if (s[i + 1] < low || s[i + 1] > high) return i;
         for (size_t k = 2; k <= need; ++k)
@@ -41,7 +49,6 @@ size_t valid_utf8_prefix(const char* text, size_t length) {
     }
     return length;
 }
-
 
 bool transcode_utf16(const uint8_t* bytes, size_t length, c_unit_order order, bool pairs, std::string& out) {
     const size_t units = length / 2;

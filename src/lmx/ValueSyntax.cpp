@@ -8,7 +8,9 @@
 namespace lmx {
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -31,8 +33,10 @@ int parse_signed_magnitude(std::string_view text, bool& negative, uint64_t& magn
     for (char c : text) {
         if (c < '0' || c > '9') return ELMX_VALUE_BAD_FORMAT;
         const uint64_t digit = static_cast<uint64_t>(c - '0');
-        if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10) overflow = true;
-        else magnitude = magnitude * 10 + digit;
+        if (magnitude > (std::numeric_limits<uint64_t>::max() - digit) / 10)
+            overflow = true;
+        else
+            magnitude = magnitude * 10 + digit;
     }
     return ELMX_OK;
 }
@@ -48,9 +52,12 @@ int check_bounds(bool negative, uint64_t magnitude, bool overflow, uint64_t minM
 
 int parse_boolean(std::string_view text, bool& value) {
     text = trim(text);
-    if (text == "true" || text == "1") value = true;
-    else if (text == "false" || text == "0") value = false;
-    else return ELMX_VALUE_BAD_FORMAT;
+    if (text == "true" || text == "1")
+        value = true;
+    else if (text == "false" || text == "0")
+        value = false;
+    else
+        return ELMX_VALUE_BAD_FORMAT;
     return ELMX_OK;
 }
 
@@ -59,7 +66,8 @@ int parse_int(std::string_view text, int32_t& value) {
     uint64_t magnitude;
     if (int code = parse_signed_magnitude(text, negative, magnitude, overflow)) return code;
     if (int code = check_bounds(negative, magnitude, overflow, 2147483648u, 2147483647u)) return code;
-    value = negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
+    value =
+        negative ? static_cast<int32_t>(-static_cast<int64_t>(magnitude)) : static_cast<int32_t>(magnitude);
     return ELMX_OK;
 }
 
@@ -67,7 +75,8 @@ int parse_unsigned_int(std::string_view text, uint32_t& value) {
     bool negative, overflow;
     uint64_t magnitude;
     if (int code = parse_signed_magnitude(text, negative, magnitude, overflow)) return code;
-    if (int code = check_bounds(negative, magnitude, overflow, 0, std::numeric_limits<uint32_t>::max())) return code;
+    if (int code = check_bounds(negative, magnitude, overflow, 0, std::numeric_limits<uint32_t>::max()))
+        return code;
     value = static_cast<uint32_t>(magnitude);
     return ELMX_OK;
 }
@@ -76,12 +85,15 @@ int parse_unsigned_long(std::string_view text, uint64_t& value) {
     bool negative, overflow;
     uint64_t magnitude;
     if (int code = parse_signed_magnitude(text, negative, magnitude, overflow)) return code;
-    if (int code = check_bounds(negative, magnitude, overflow, 0, std::numeric_limits<uint64_t>::max())) return code;
+    if (int code = check_bounds(negative, magnitude, overflow, 0, std::numeric_limits<uint64_t>::max()))
+        return code;
     value = magnitude;
     return ELMX_OK;
 }
 
-void append_boolean(std::string& out, bool value) { out.append(value ? "true" : "false"); }
+void append_boolean(std::string& out, bool value) {
+    out.append(value ? "true" : "false");
+}
 
 template <class T>
 static void append_number(std::string& out, T value) {
@@ -90,7 +102,11 @@ static void append_number(std::string& out, T value) {
     out.append(buffer, result.ptr);
 }
 
-void append_integer(std::string& out, int64_t value) { append_number(out, value); }
-void append_integer(std::string& out, uint64_t value) { append_number(out, value); }
+void append_integer(std::string& out, int64_t value) {
+    append_number(out, value);
+}
+void append_integer(std::string& out, uint64_t value) {
+    append_number(out, value);
+}
 
 }  // namespace lmx

@@ -12,11 +12,15 @@ namespace {
 
 enum c_encoding { utf8, utf16le, utf16be, ucs2le, ucs2be, single_byte };
 
-bool is_space_byte(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_space_byte(uint8_t c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+               auto lower = [](char c) {
+                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+               };
                return lower(x) == lower(y);
            });
 }
@@ -59,16 +63,20 @@ int guess_encoding(const uint8_t* b, size_t n, int& encoding, size_t& mark_lengt
 
 }  // namespace
 
-c_xml_reader::c_xml_reader(c_read& source) { setup_error_ = setup(source); }
+c_xml_reader::c_xml_reader(c_read& source) {
+    setup_error_ = setup(source);
+}
 
 int c_xml_reader::setup(c_read& source) {
     if (!source.remaining_block(raw_, raw_length_)) {
-        for (int c = source.get(); c != c_read::end_of_data; c = source.get()) owned_raw_.push_back(static_cast<char>(c));
+        for (int c = source.get(); c != c_read::end_of_data; c = source.get())
+            owned_raw_.push_back(static_cast<char>(c));
         raw_ = reinterpret_cast<const uint8_t*>(owned_raw_.data());
         raw_length_ = owned_raw_.size();
     }
-    expansion_budget_ = std::min(limits::kEntityExpansionCeiling,
-                                 limits::kEntityExpansionBase + limits::kEntityExpansionPerInputByte * raw_length_);
+    expansion_budget_ =
+        std::min(limits::kEntityExpansionCeiling,
+                 limits::kEntityExpansionBase + limits::kEntityExpansionPerInputByte * raw_length_);
     int encoding = utf8;
     if (int code = guess_encoding(raw_, raw_length_, encoding, raw_offset_)) return code;
     decode(encoding);
@@ -90,11 +98,13 @@ int c_xml_reader::decode(int encoding) {
         end_ = text + valid;
     } else {
         bool complete = true;
-        if (encoding == single_byte) transcode_single_byte(bytes, length, decoded_);
+        if (encoding == single_byte)
+            transcode_single_byte(bytes, length, decoded_);
         else {
             const auto order = (encoding == utf16le || encoding == ucs2le) ? c_unit_order::little_endian
                                                                            : c_unit_order::big_endian;
-            complete = transcode_utf16(bytes, length, order, encoding == utf16le || encoding == utf16be, decoded_);
+            complete =
+                transcode_utf16(bytes, length, order, encoding == utf16le || encoding == utf16be, decoded_);
         }
         if (!complete) pending_error_ = ELMX_BAD_CHAR_ENCODING;
         begin_ = decoded_.data();
@@ -107,7 +117,8 @@ int c_xml_reader::decode(int encoding) {
 int c_xml_reader::read_declaration(bool sixteen_bit_guess) {
     if (!starts_with("<?xml")) return ELMX_OK;
     const char* after = cur_ + 5;
-    if (after < end_ && *after != '?' && !is_space_byte(static_cast<uint8_t>(*after))) return ELMX_OK;  // e.g. <?xml-stylesheet
+    if (after < end_ && *after != '?' && !is_space_byte(static_cast<uint8_t>(*after)))
+        return ELMX_OK;  // e.g. <?xml-stylesheet
     cur_ = after;
 
     // Pseudo-attributes: version first, then optionally encoding, then standalone.
@@ -178,7 +189,8 @@ std::string_view c_xml_reader::local_name() const {
 
 bool c_xml_reader::in_no_namespace() const {
     const size_t colon = name_.find(':');
-    const std::string_view prefix = colon == std::string_view::npos ? std::string_view() : name_.substr(0, colon);
+    const std::string_view prefix =
+        colon == std::string_view::npos ? std::string_view() : name_.substr(0, colon);
     if (!has_namespace_declarations_ && namespaces_.empty()) return prefix.empty();
     // The element's own declarations come first, then those in scope, innermost first.
     for (size_t i = 0; i < attribute_count_; ++i) {
@@ -199,8 +211,10 @@ void c_xml_reader::enter_element() {
     if (!has_namespace_declarations_) return;
     for (size_t i = 0; i < attribute_count_; ++i) {
         const std::string_view attribute = attributes_[i].name;
-        if (attribute == "xmlns") namespaces_.emplace_back(std::string_view(), attributes_[i].value);
-        else if (attribute.substr(0, 6) == "xmlns:") namespaces_.emplace_back(attribute.substr(6), attributes_[i].value);
+        if (attribute == "xmlns")
+            namespaces_.emplace_back(std::string_view(), attributes_[i].value);
+        else if (attribute.substr(0, 6) == "xmlns:")
+            namespaces_.emplace_back(attribute.substr(6), attributes_[i].value);
     }
 }
 

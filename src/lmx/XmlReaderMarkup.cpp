@@ -24,7 +24,9 @@ bool is_name_start(char c) {
     return kNameChar[u] && !(u >= '0' && u <= '9') && u != '-' && u != '.';
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool equals_xml_ignoring_case(std::string_view name) {
     return name.size() == 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l';
@@ -119,7 +121,8 @@ int c_xml_reader::parse_start_tag() {
         c_attribute& attribute = attributes_[attribute_count_++];
         attribute.name = attribute_name;
         if (int code = read_attribute_value(attribute.value)) return code;
-        if (attribute_name.substr(0, 5) == "xmlns" && (attribute_name.size() == 5 || attribute_name[5] == ':'))
+        if (attribute_name.substr(0, 5) == "xmlns" &&
+            (attribute_name.size() == 5 || attribute_name[5] == ':'))
             has_namespace_declarations_ = true;
     }
 }
@@ -189,7 +192,8 @@ int c_xml_reader::read_cdata(std::string* text) {
     // cur_ is after "<![CDATA["
     const char* start = cur_;
     for (;;) {
-        const char* close = static_cast<const char*>(std::memchr(cur_, ']', static_cast<size_t>(end_ - cur_)));
+        const char* close =
+            static_cast<const char*>(std::memchr(cur_, ']', static_cast<size_t>(end_ - cur_)));
         if (!close || end_ - close < 3) return end_code(ELMX_UNEXPECTED_EOM);
         if (close[1] == ']' && close[2] == '>') {
             if (text) text->append(start, close);
@@ -265,7 +269,8 @@ int c_xml_reader::read_text(std::string& text) {
     for (;;) {
         const char* open = static_cast<const char*>(std::memchr(cur_, '<', static_cast<size_t>(end_ - cur_)));
         const char* text_end = open ? open : end_;
-        if (int code = append_with_references(cur_, text_end, text, ELMX_UNABLE_TO_READ_ELEMENT_VALUE)) return code;
+        if (int code = append_with_references(cur_, text_end, text, ELMX_UNABLE_TO_READ_ELEMENT_VALUE))
+            return code;
         if (!open) return end_code(ELMX_UNEXPECTED_EOM);
         cur_ = open + 1;
         if (cur_ >= end_) return end_code(ELMX_UNEXPECTED_EOM);

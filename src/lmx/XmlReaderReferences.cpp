@@ -4,9 +4,9 @@
 
 #include "lmx/BindingErrorCodes.h"
 #include "lmx/ReaderLimits.h"
-#include "platform/Utf.h"
 #include "lmx/Utf8.h"
 #include "lmx/XmlReader.h"
+#include "platform/Utf.h"
 
 namespace lmx {
 namespace {
@@ -23,7 +23,8 @@ std::string_view predefined_entity(std::string_view name) {
 // A reference name runs up to its ';'.
 bool scan_reference_name(const char*& p, const char* end, std::string_view& name) {
     const char* start = p;
-    while (p < end && *p != ';' && *p != '&' && *p != '<' && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
+    while (p < end && *p != ';' && *p != '&' && *p != '<' && *p != ' ' && *p != '\t' && *p != '\n' &&
+           *p != '\r')
         ++p;
     if (p == start || p >= end || *p != ';') return false;
     name = {start, static_cast<size_t>(p - start)};
@@ -49,10 +50,14 @@ int c_xml_reader::parse_character_reference(const char*& p, const char* end, uin
     while (p < end && *p != ';') {
         const char c = *p;
         uint32_t digit;
-        if (c >= '0' && c <= '9') digit = static_cast<uint32_t>(c - '0');
-        else if (hex && c >= 'a' && c <= 'f') digit = static_cast<uint32_t>(c - 'a' + 10);
-        else if (hex && c >= 'A' && c <= 'F') digit = static_cast<uint32_t>(c - 'A' + 10);
-        else return ELMX_NOT_WELL_FORMED;
+        if (c >= '0' && c <= '9')
+            digit = static_cast<uint32_t>(c - '0');
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = static_cast<uint32_t>(c - 'a' + 10);
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = static_cast<uint32_t>(c - 'A' + 10);
+        else
+            return ELMX_NOT_WELL_FORMED;
         value = value * (hex ? 16 : 10) + digit;
         if (value > 0x10FFFF) return ELMX_NOT_WELL_FORMED;
         ++p;
@@ -90,7 +95,8 @@ int c_xml_reader::resolve_reference(const char*& p, const char* end, std::string
     // Markup inside an entity's text is not supported: an entity stands for text only.
     if (std::memchr(replacement->data(), '<', replacement->size())) return ELMX_UNEXPECTED_ENTITY;
     expanding_.push_back(name);
-    const int code = append_with_references(replacement->data(), replacement->data() + replacement->size(), out, bad_code);
+    const int code =
+        append_with_references(replacement->data(), replacement->data() + replacement->size(), out, bad_code);
     expanding_.pop_back();
     return code;
 }

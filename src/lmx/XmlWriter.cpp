@@ -5,7 +5,8 @@
 
 namespace lmx {
 
-c_xml_writer::c_xml_writer(std::string& output, std::string_view indent, std::string_view line_end, unsigned options)
+c_xml_writer::c_xml_writer(std::string& output, std::string_view indent, std::string_view line_end,
+                           unsigned options)
     : out_(output), indent_(indent), line_end_(line_end) {
     if (options & write_declaration) {
         out_.append("<?xml version=\"1.0\" encoding=\"UTF-8\"");
@@ -52,7 +53,9 @@ void c_xml_writer::attribute(std::string_view name, uint64_t value) {
     out_.push_back('"');
 }
 
-void c_xml_writer::start_tag_close_empty() { out_.append("/>").append(line_end_); }
+void c_xml_writer::start_tag_close_empty() {
+    out_.append("/>").append(line_end_);
+}
 
 void c_xml_writer::start_tag_close_with_content() {
     out_.push_back('>');
@@ -83,15 +86,24 @@ void c_xml_writer::append_escaped(std::string& out, std::string_view text) {
         const char c = text[i];
         std::string_view replacement;
         switch (c) {
-            case '"': replacement = "&quot;"; break;
-            case '\'': replacement = "&apos;"; break;
-            case '&': replacement = "&amp;"; break;
-            case '<': replacement = "&lt;"; break;
+            case '"':
+                replacement = "&quot;";
+                break;
+            case '\'':
+                replacement = "&apos;";
+                break;
+            case '&':
+                replacement = "&amp;";
+                break;
+            case '<':
+                replacement = "&lt;";
+                break;
             case '>':
                 // Only where it could close a CDATA-like "]]>".
                 if (i >= 2 && text[i - 1] == ']') replacement = "&gt;";
                 break;
-            default: break;
+            default:
+                break;
         }
         if (replacement.empty()) continue;
         out.append(text.substr(run, i - run)).append(replacement);

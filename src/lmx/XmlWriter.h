@@ -12,8 +12,8 @@ public:
     enum : unsigned { write_declaration = 1u << 0, write_standalone = 1u << 1 };
 
     // With write_declaration set, the XML declaration is written at once.
-    explicit c_xml_writer(std::string& output, std::string_view indent = "\t", std::string_view line_end = "\n",
-                          unsigned options = write_declaration);
+    explicit c_xml_writer(std::string& output, std::string_view indent = "\t",
+                          std::string_view line_end = "\n", unsigned options = write_declaration);
 
     void start_tag_open(std::string_view name);
     void attribute(std::string_view name, std::string_view text);  // escaped here

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr size_t kMessageChars = 2048;      // buffer of the plain entry points, terminator included
+constexpr size_t kMessageChars = 2048;       // buffer of the plain entry points, terminator included
 constexpr size_t kErrorMessageChars = 4096;  // buffer of the error variant
 constexpr size_t kSuffixChars = 2049;
 
@@ -85,7 +85,8 @@ extern "C" int32_t ClientLogCallback(int32_t level, const char16_t* system, cons
     std::u16string text(message, zavro::platform::Utf16Length(message));
     zavro::platform::TruncateUtf16(text, kMessageChars - 1);
     logger->Write(level, zavro::platform::Utf16ToUtf8(system),
-                  std::u16string(context ? context : u"", zavro::platform::Utf16Length(context)), std::move(text));
+                  std::u16string(context ? context : u"", zavro::platform::Utf16Length(context)),
+                  std::move(text));
     return 0;
 }
 

@@ -15,7 +15,7 @@ inline constexpr int32_t LOG_LEVEL_VERBOSE = 3;  // "VER "
 // (the update service client, the incompatible-programs library). The result is ignored.
 extern "C" {
 typedef int32_t (*LoggingCallback)(int32_t level, const char16_t* system, const char16_t* context,
-                                    const char16_t* message);
+                                   const char16_t* message);
 }
 
 // Formats the message printf-style and writes one record.

@@ -16,7 +16,8 @@
 
 namespace {
 
-constexpr char16_t kHeader[] = u"Type\tPID\tTID\tDateTime(local)\tTickCount(local)\tSystem\tContext\tMessage\r\n";
+constexpr char16_t kHeader[] =
+    u"Type\tPID\tTID\tDateTime(local)\tTickCount(local)\tSystem\tContext\tMessage\r\n";
 constexpr size_t kHeaderBytes = (sizeof(kHeader) / sizeof(char16_t) - 1) * 2;
 
 // How long a record waits for another process that is writing its own record.
@@ -25,9 +26,12 @@ constexpr auto kFileLockPause = std::chrono::milliseconds(5);
 
 const char* LevelTag(int32_t level) {
     switch (level) {
-        case 1: return "ERR ";
-        case 2: return "TRA ";
-        default: return "VER ";
+        case 1:
+            return "ERR ";
+        case 2:
+            return "TRA ";
+        default:
+            return "VER ";
     }
 }
 
@@ -127,7 +131,9 @@ std::string CClientLogger::BackupFilePath(int number) const {
     return BackupFilePathLocked(number);
 }
 
-std::string CClientLogger::LiveFilePathLocked() const { return m_strFolder + m_strBaseName + ".csv"; }
+std::string CClientLogger::LiveFilePathLocked() const {
+    return m_strFolder + m_strBaseName + ".csv";
+}
 
 std::string CClientLogger::BackupFilePathLocked(int number) const {
     char suffix[32];
@@ -172,9 +178,9 @@ void CClientLogger::Write(int32_t level, std::string_view system, std::u16string
     struct tm local {};
     ::localtime_r(&now, &local);
     char prefix[160];
-    std::snprintf(prefix, sizeof prefix, "%s\t%4u\t%4u\t%04d-%02d-%02d %02d:%02d:%02d\t%llu\t", LevelTag(level), pid,
-                  tid, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min,
-                  local.tm_sec, static_cast<unsigned long long>(ticks));
+    std::snprintf(prefix, sizeof prefix, "%s\t%4u\t%4u\t%04d-%02d-%02d %02d:%02d:%02d\t%llu\t",
+                  LevelTag(level), pid, tid, local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec, static_cast<unsigned long long>(ticks));
 
     std::u16string text = zavro::platform::Utf8ToUtf16(prefix);
     text += zavro::platform::Utf8ToUtf16(system);

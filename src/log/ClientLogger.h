@@ -51,7 +51,7 @@ private:
     const int32_t m_nBackupCount = kDefaultBackupCount;
     std::string m_strFolder;
     std::string m_strBaseName;
-    std::atomic<int32_t> m_nThreshold {0};
+    std::atomic<int32_t> m_nThreshold{0};
     mutable std::mutex m_lock;
     uint32_t m_nCurrentSize = 0;
 };

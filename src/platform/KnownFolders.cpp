@@ -29,7 +29,9 @@ bool IsFolder(const std::string& path) {
 }
 }  // namespace
 
-std::string SandboxRoot() { return StripTrailingSlashes(Env("ZAVRO_ROOT")); }
+std::string SandboxRoot() {
+    return StripTrailingSlashes(Env("ZAVRO_ROOT"));
+}
 
 std::string HomeFolder() {
     const std::string root = SandboxRoot();
@@ -45,9 +47,15 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create) {
     const std::string root = SandboxRoot();
     std::string path;
     switch (folder) {
-        case KnownFolder::ProgramFiles: path = root + "/opt"; break;
-        case KnownFolder::CommonAppData: path = root + "/var/lib"; break;
-        case KnownFolder::Windows: path = root + "/usr"; break;
+        case KnownFolder::ProgramFiles:
+            path = root + "/opt";
+            break;
+        case KnownFolder::CommonAppData:
+            path = root + "/var/lib";
+            break;
+        case KnownFolder::Windows:
+            path = root + "/usr";
+            break;
         case KnownFolder::AppData: {
             std::string data = root.empty() ? Env("XDG_DATA_HOME") : std::string();
             if (data.empty()) {
@@ -73,7 +81,9 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create) {
     return path;
 }
 
-std::string MachineHiveFolder() { return SandboxRoot() + "/var/lib/zavro/registry"; }
+std::string MachineHiveFolder() {
+    return SandboxRoot() + "/var/lib/zavro/registry";
+}
 
 std::string UserHiveFolder() {
     auto data = KnownFolderPath(KnownFolder::AppData);

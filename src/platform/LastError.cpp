@@ -57,46 +57,70 @@ const std::unordered_map<uint32_t, const char*>& MessageTable() {
         {ERROR_REGISTRY_IO_FAILED,
          "An I/O operation initiated by the registry failed unrecoverably. The registry could not read in, "
          "or write out, or flush, one of the files that contain the system's image of the registry."},
-        {ERROR_KEY_DELETED, "Illegal operation attempted on a registry key that has been marked for deletion."},
+        {ERROR_KEY_DELETED,
+         "Illegal operation attempted on a registry key that has been marked for deletion."},
         {ERROR_CANCELLED, "The operation was canceled by the user."},
         {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
         {ERROR_UNSUPPORTED_TYPE, "Data of this type is not supported."},
         {ERROR_INSTALL_FAILURE, "Fatal error during installation."},
         {ERROR_SUCCESS_REBOOT_REQUIRED,
-         "The requested operation is successful. Changes will not be effective until the system is rebooted."},
+         "The requested operation is successful. Changes will not be effective until the system is "
+         "rebooted."},
     };
     return table;
 }
 }  // namespace
 
-uint32_t GetLastError() { return t_lastError; }
+uint32_t GetLastError() {
+    return t_lastError;
+}
 
-void SetLastError(uint32_t code) { t_lastError = code; }
+void SetLastError(uint32_t code) {
+    t_lastError = code;
+}
 
 uint32_t ErrorFromErrno(int errnoValue) {
     switch (errnoValue) {
-        case 0: return ERROR_SUCCESS;
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+        case 0:
+            return ERROR_SUCCESS;
+        case ENOENT:
+            return ERROR_FILE_NOT_FOUND;
+        case ENOTDIR:
+            return ERROR_PATH_NOT_FOUND;
         case EACCES:
         case EPERM:
-        case EROFS: return ERROR_ACCESS_DENIED;
+        case EROFS:
+            return ERROR_ACCESS_DENIED;
         case EMFILE:
-        case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-        case EBADF: return ERROR_INVALID_HANDLE;
-        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        case EEXIST: return ERROR_ALREADY_EXISTS;
-        case EINVAL: return ERROR_INVALID_PARAMETER;
+        case ENFILE:
+            return ERROR_TOO_MANY_OPEN_FILES;
+        case EBADF:
+            return ERROR_INVALID_HANDLE;
+        case ENOMEM:
+            return ERROR_NOT_ENOUGH_MEMORY;
+        case EEXIST:
+            return ERROR_ALREADY_EXISTS;
+        case EINVAL:
+            return ERROR_INVALID_PARAMETER;
         case ENOSPC:
-        case EDQUOT: return ERROR_DISK_FULL;
-        case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-        case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
-        case EBUSY: return ERROR_BUSY;
-        case EWOULDBLOCK: return ERROR_LOCK_VIOLATION;
-        case ETIMEDOUT: return ERROR_TIMEOUT;
-        case ECANCELED: return ERROR_CANCELLED;
-        case EIO: return ERROR_WRITE_FAULT;
-        default: return ERROR_INVALID_FUNCTION;
+        case EDQUOT:
+            return ERROR_DISK_FULL;
+        case ENAMETOOLONG:
+            return ERROR_FILENAME_EXCED_RANGE;
+        case ENOTEMPTY:
+            return ERROR_DIR_NOT_EMPTY;
+        case EBUSY:
+            return ERROR_BUSY;
+        case EWOULDBLOCK:
+            return ERROR_LOCK_VIOLATION;
+        case ETIMEDOUT:
+            return ERROR_TIMEOUT;
+        case ECANCELED:
+            return ERROR_CANCELLED;
+        case EIO:
+            return ERROR_WRITE_FAULT;
+        default:
+            return ERROR_INVALID_FUNCTION;
     }
 }
 

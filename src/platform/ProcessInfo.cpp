@@ -9,7 +9,9 @@
 
 namespace zavro::platform {
 
-uint32_t GetCurrentProcessId() { return static_cast<uint32_t>(::getpid()); }
+uint32_t GetCurrentProcessId() {
+    return static_cast<uint32_t>(::getpid());
+}
 
 uint32_t GetCurrentThreadId() {
     thread_local const uint32_t id = static_cast<uint32_t>(::syscall(SYS_gettid));
@@ -17,7 +19,7 @@ uint32_t GetCurrentThreadId() {
 }
 
 uint64_t QueryPerformanceCounter() {
-    timespec ts {};
+    timespec ts{};
     ::clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
 }

@@ -139,7 +139,8 @@ uint32_t RegistryKey::QueryString(std::string_view name, std::string& out, size_
     return ERROR_SUCCESS;
 }
 
-uint32_t RegistryKey::QueryNumber(std::string_view name, uint32_t type, size_t size, RegistryValue& value) const {
+uint32_t RegistryKey::QueryNumber(std::string_view name, uint32_t type, size_t size,
+                                  RegistryValue& value) const {
     const uint32_t rc = QueryValue(name, value);
     if (rc != ERROR_SUCCESS) return rc;
     if (value.type != type) return ERROR_UNSUPPORTED_TYPE;

@@ -24,7 +24,6 @@ inline constexpr uint32_t REG_DWORD = 4;
 inline constexpr uint32_t REG_MULTI_SZ = 7;
 inline constexpr uint32_t REG_QWORD = 11;
 
-
 struct RegistryValue {
     uint32_t type = REG_NONE;
     // The value's bytes as the system keeps them: strings as UTF-16LE with a terminating

@@ -8,7 +8,7 @@ namespace zavro::platform {
 
 SystemVersion GetSystemVersion() {
     SystemVersion version;
-    utsname names {};
+    utsname names{};
     if (::uname(&names) == 0) std::sscanf(names.release, "%d.%d", &version.major, &version.minor);
     return version;
 }

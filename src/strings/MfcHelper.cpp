@@ -1,8 +1,8 @@
 #include "strings/MfcHelper.h"
 
 #include "log/ClientLog.h"
-#include "strings/StringTable.h"
 #include "platform/UiLanguage.h"
+#include "strings/StringTable.h"
 
 namespace MfcHelper {
 

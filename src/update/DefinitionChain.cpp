@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
+#include "platform/Utf.h"
 #include "update/ManifestRetrieval.h"
 #include "update/QuorlLog.h"
-#include "platform/Utf.h"
 #include "update/VersionCompare.h"
 
 using TqXmlQuorlManifest::CQuorl;
@@ -50,21 +50,25 @@ bool isOutOfDate(int32_t version, const CQuorl& manifest) {
     }
     const bool outside = version < low || version > high;
     OUT_OF_DATE_TRACE(
-        "Checking the manifest min [%d] and max [%d] versions to see if there is an incremental update for my "
+        "Checking the manifest min [%d] and max [%d] versions to see if there is an incremental update for "
+        "my "
         "version [%d] of defs. It appears that I %s too far out of date to use only incrementals.",
         low, high, version, outside ? "am" : "am not");
     if (outside) return true;
     if (minVersionMatches || version == high) return false;
     OUT_OF_DATE_TRACE(
-        "It doesn't look like we are so far out of date that we need a full, but, there weren't any packages with "
+        "It doesn't look like we are so far out of date that we need a full, but, there weren't any packages "
+        "with "
         "a MinVersion that matches the version I have.");
     OUT_OF_DATE_TRACE(
-        "That sounds like a problem with this manifest. We will return OutOfDate to force a Full update to occur.");
+        "That sounds like a problem with this manifest. We will return OutOfDate to force a Full update to "
+        "occur.");
     return true;
 }
 
 bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requestorPackageVersion,
-                             const ChainLinkDownload& download, std::vector<std::string>& paths, uint32_t* status) {
+                             const ChainLinkDownload& download, std::vector<std::string>& paths,
+                             uint32_t* status) {
     paths.clear();
     const int32_t requestorVersion = ReadLeadingInteger(requestorPackageVersion);
     int32_t have = requestorVersion;
@@ -80,13 +84,15 @@ bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requesto
         const int32_t minVersion = ReadLeadingInteger(package.MinVersion());
         const int32_t packageVersion = ReadLeadingInteger(package.PackageVersion());
         const bool incremental = package.IsIncrementalPackage() != 0;
-        CHAIN_LOG(LOG_LEVEL_VERBOSE, "My version of defs [%d] QuorlPackage %s MinVersion [%d] PackageVersion [%d].",
-                  have, incremental ? "Incremental" : "Full", minVersion, packageVersion);
-        if (!(minVersion <= have && have < packageVersion && (incremental || have <= 0))) continue;
         CHAIN_LOG(LOG_LEVEL_VERBOSE,
-                  "My version of defs [%d] QuorlPackage MinVersion [%d] PackageVersion [%d]. Looks like we need to "
-                  "download this update.",
-                  have, minVersion, packageVersion);
+                  "My version of defs [%d] QuorlPackage %s MinVersion [%d] PackageVersion [%d].", have,
+                  incremental ? "Incremental" : "Full", minVersion, packageVersion);
+        if (!(minVersion <= have && have < packageVersion && (incremental || have <= 0))) continue;
+        CHAIN_LOG(
+            LOG_LEVEL_VERBOSE,
+            "My version of defs [%d] QuorlPackage MinVersion [%d] PackageVersion [%d]. Looks like we need to "
+            "download this update.",
+            have, minVersion, packageVersion);
 
         std::string path;
         switch (download(package, packageVersion, path)) {
@@ -97,14 +103,16 @@ bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requesto
                 continue;
             case PackageDownloadResult::Cancelled:
                 CHAIN_LOG(LOG_LEVEL_TRACE,
-                          "User cancelled update during the download of package (%s) from QUORL using the request (%s).",
+                          "User cancelled update during the download of package (%s) from QUORL using the "
+                          "request (%s).",
                           path.c_str(), package.URL().c_str());
                 for (const std::string& earlier : paths) RemoveDownloadedFile(earlier);
                 paths.clear();
                 if (status && *status >= kCancelOffset) *status -= kCancelOffset;
                 return false;
             case PackageDownloadResult::HttpFailure:
-                CHAIN_LOG(LOG_LEVEL_ERROR, "Error trying to download the package (%s) from QUORL using the request (%s).",
+                CHAIN_LOG(LOG_LEVEL_ERROR,
+                          "Error trying to download the package (%s) from QUORL using the request (%s).",
                           path.c_str(), package.URL().c_str());
                 RemoveDownloadedFile(path);
                 return true;
@@ -118,14 +126,16 @@ bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requesto
 }
 
 bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder,
-                          std::string& output, size_t outputChars, uint32_t* status, QuorlProgressCallback progress,
-                          void* userData, const InternetProxySettings* proxySettings) {
+                          std::string& output, size_t outputChars, uint32_t* status,
+                          QuorlProgressCallback progress, void* userData,
+                          const InternetProxySettings* proxySettings) {
     output.clear();
     std::string body;
     if (!FetchQuorlManifest(parameters, proxySettings, status, body) || body.empty()) {
-        CHAIN_LOG(LOG_LEVEL_TRACE,
-                  "Error trying to download the Manifest from QUORL. Unable to process updates, no updates will be "
-                  "downloaded.");
+        CHAIN_LOG(
+            LOG_LEVEL_TRACE,
+            "Error trying to download the Manifest from QUORL. Unable to process updates, no updates will be "
+            "downloaded.");
         return true;
     }
     CHAIN_LOG(LOG_LEVEL_VERBOSE, "Successfully downloaded the Manifest from QUORL.");
@@ -134,15 +144,17 @@ bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::s
     int errorCode = 0;
     std::string errorText;
     if (!ReadQuorlManifest(body, manifest, errorCode, errorText)) {
-        CHAIN_LOG(LOG_LEVEL_ERROR,
-                  "We were unable to serialize the Manifest from QUORL.  We are unable to perform a definitions "
-                  "update.  We will try to update definitions on the next check.");
+        CHAIN_LOG(
+            LOG_LEVEL_ERROR,
+            "We were unable to serialize the Manifest from QUORL.  We are unable to perform a definitions "
+            "update.  We will try to update definitions on the next check.");
         return false;
     }
 
     auto downloadLink = [&](const CQuorlPackage& package, int32_t packageVersion, std::string& path) {
         return DownloadQuorlPackage(package, zavro::platform::Utf8ToUtf16(std::to_string(packageVersion)),
-                                    downloadFolder, path, kLinkPathChars, status, progress, userData, proxySettings);
+                                    downloadFolder, path, kLinkPathChars, status, progress, userData,
+                                    proxySettings);
     };
     std::vector<std::string> paths;
     const bool result =

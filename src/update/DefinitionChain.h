@@ -9,29 +9,31 @@
 #include <string>
 #include <vector>
 
-#include "update/HelperCB.h"
 #include "http/InternetProxySettings.h"
-#include "update/PackageDownload.h"
 #include "lmx/QuorlManifest/QuorlManifest.h"
+#include "update/HelperCB.h"
+#include "update/PackageDownload.h"
 #include "update/QuorlRequestParameters.h"
 
 // True when incremental packages cannot bring definitions of this version up to date.
 bool isOutOfDate(int32_t version, const TqXmlQuorlManifest::CQuorl& manifest);
 
 // Downloads one link into path; stands in for the network in tests.
-using ChainLinkDownload = std::function<PackageDownloadResult(const TqXmlQuorlManifest::CQuorlPackage& package,
-                                                              int32_t packageVersion, std::string& path)>;
+using ChainLinkDownload = std::function<PackageDownloadResult(
+    const TqXmlQuorlManifest::CQuorlPackage& package, int32_t packageVersion, std::string& path)>;
 
 // Walks the manifest once in document order from the requestor's version, downloading every
 // package that continues the chain. paths receives the downloaded files. False only when the
 // user cancelled: then every file of the chain is deleted, paths is emptied and status loses
 // its 10000. A failed link ends the walk and keeps the earlier links.
-bool DownloadDefinitionChain(const TqXmlQuorlManifest::CQuorl& manifest, const std::string& requestorPackageVersion,
-                             const ChainLinkDownload& download, std::vector<std::string>& paths, uint32_t* status);
+bool DownloadDefinitionChain(const TqXmlQuorlManifest::CQuorl& manifest,
+                             const std::string& requestorPackageVersion, const ChainLinkDownload& download,
+                             std::vector<std::string>& paths, uint32_t* status);
 
 // Fetches the manifest and downloads the chain into the download folder; output receives the
 // paths joined by "|", cut to outputChars - 1 characters. A failed manifest request is success
 // with an empty list; an unreadable manifest fails.
 bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder,
-                          std::string& output, size_t outputChars, uint32_t* status, QuorlProgressCallback progress,
-                          void* userData, const InternetProxySettings* proxySettings);
+                          std::string& output, size_t outputChars, uint32_t* status,
+                          QuorlProgressCallback progress, void* userData,
+                          const InternetProxySettings* proxySettings);

@@ -7,7 +7,8 @@
 
 bool CHelperCB::TQAMInternetAccessCBHandler(uint32_t totalBytes) {
     if (!m_pfnProgress) return true;
-    if (m_pfnProgress(m_pUserData, m_strText.c_str(), QUORL_STATE_DOWNLOADING, m_nTotal, totalBytes, &m_nFlag) == 0) {
+    if (m_pfnProgress(m_pUserData, m_strText.c_str(), QUORL_STATE_DOWNLOADING, m_nTotal, totalBytes,
+                      &m_nFlag) == 0) {
         QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, "CHelperCB::TQAMInternetAccessCBHandler",
                  "Progress call back indicated to cancel download. Stopping download.");
         return false;

@@ -2,10 +2,10 @@
 // The callback object the update client hands to the HTTP layer: it forwards progress to the
 // caller's progress function (which may cancel) and the layer's records to the client's log.
 
+#include <quorl/quorl.h>
+
 #include <cstdint>
 #include <string>
-
-#include <quorl/quorl.h>
 
 #include "http/TQAMInternetAccess.h"
 

@@ -3,13 +3,13 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "http/TQAMInternetAccess.h"
+#include "platform/Utf.h"
 #include "update/HelperCB.h"
 #include "update/ManifestRetrieval.h"
 #include "update/PackageDownload.h"
 #include "update/PackageSelection.h"
 #include "update/QuorlLog.h"
-#include "http/TQAMInternetAccess.h"
-#include "platform/Utf.h"
 #include "update/VersionCompare.h"
 #include "update/WebRequest.h"
 
@@ -50,7 +50,8 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     std::string manifestText;
     bool fetched;
     if (manifestMode) {
-        fetched = TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, manifestText, status);
+        fetched =
+            TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, manifestText, status);
     } else {
         std::u16string ignored;
         fetched = TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, ignored, status);
@@ -74,7 +75,8 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         return true;
     }
     url = package->URL();
-    TRACE("Update is available; PackageVersion=<%s>, URL=<%s>", package->PackageVersion().c_str(), url.c_str());
+    TRACE("Update is available; PackageVersion=<%s>, URL=<%s>", package->PackageVersion().c_str(),
+          url.c_str());
     TRACE("Quorl request returned download url <%s>.", url.c_str());
     if (url.empty()) {
         TRACE("Empty reply to request url <%s>.", query.c_str());
@@ -83,9 +85,11 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
 
     if (!ValidateDownloadUrl(url, kContext)) return false;
 
-    switch (DownloadQuorlPackage(*package, zavro::platform::Utf8ToUtf16(package->PackageVersion()), downloadFolder,
-                                 path, pathChars, status, progress, userData, proxySettings)) {
-        case PackageDownloadResult::Verified: return true;
+    switch (DownloadQuorlPackage(*package, zavro::platform::Utf8ToUtf16(package->PackageVersion()),
+                                 downloadFolder, path, pathChars, status, progress, userData,
+                                 proxySettings)) {
+        case PackageDownloadResult::Verified:
+            return true;
         case PackageDownloadResult::Md5Mismatch:
             ::unlink(path.c_str());
             ERROR("Download of url <%s> failed, MD5 didn't validate.", url.c_str());

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <string>
 
-#include "update/HelperCB.h"
 #include "http/InternetProxySettings.h"
+#include "update/HelperCB.h"
 #include "update/QuorlRequestParameters.h"
 
-bool HttpDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder, std::string& path,
-                  size_t pathChars, uint32_t* status, QuorlProgressCallback progress, void* userData,
-                  const InternetProxySettings* proxySettings);
+bool HttpDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder,
+                  std::string& path, size_t pathChars, uint32_t* status, QuorlProgressCallback progress,
+                  void* userData, const InternetProxySettings* proxySettings);
 
 // Whether a package name is one of the product installer's ("Software", "SoftwareInstaller").
 bool IsInstallerPackageName(const std::string& packageName);

@@ -7,9 +7,9 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/Registry.h"
 #include "update/OsRelease.h"
 #include "update/QuorlLog.h"
-#include "platform/Registry.h"
 
 namespace {
 
@@ -20,13 +20,15 @@ constexpr size_t kProductNameChars = 2048;
 
 std::mutex g_osNameLock;
 std::string g_osName;
-std::atomic<int32_t> g_servicePack {-1};
+std::atomic<int32_t> g_servicePack{-1};
 
 std::string ReplaceSpaces(std::string_view text) {
     std::string out;
     for (char c : text) {
-        if (c == ' ') out += "%20";
-        else out += c;
+        if (c == ' ')
+            out += "%20";
+        else
+            out += c;
     }
     return out;
 }
@@ -38,7 +40,8 @@ std::string ProductNameFromRegistry() {
     if (error != ERROR_SUCCESS) {
         if (error != ERROR_FILE_NOT_FOUND) {
             QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "GetOSName",
-                     "Error %d reading key HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion", static_cast<int>(error));
+                     "Error %d reading key HKLM\\Software\\Microsoft\\Windows NT\\CurrentVersion",
+                     static_cast<int>(error));
             SetLastError(error);
         }
         return {};

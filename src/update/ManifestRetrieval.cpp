@@ -1,10 +1,10 @@
 #include "update/ManifestRetrieval.h"
 
-#include "update/HelperCB.h"
-#include "platform/LastError.h"
-#include "lmx/QuorlManifest/ParseQuorlManifest.h"
-#include "update/QuorlLog.h"
 #include "http/TQAMInternetAccess.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "platform/LastError.h"
+#include "update/HelperCB.h"
+#include "update/QuorlLog.h"
 #include "update/UrlValidation.h"
 #include "update/WebRequest.h"
 
@@ -23,15 +23,18 @@ bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& mani
     return TqXmlQuorlManifest::ParseQuorlManifest(manifest, body.c_str(), &errorCode, &errorText);
 }
 
-bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, const char* context) {
+bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest,
+                             const char* context) {
     int errorCode = 0;
     std::string errorText;
     if (!ReadQuorlManifest(body, manifest, errorCode, errorText)) {
         QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, context,
-                 "Failed to deserialize QUORL manifest XML; errorCode=<%d>, errorMsg=<%s>", errorCode, errorText.c_str());
+                 "Failed to deserialize QUORL manifest XML; errorCode=<%d>, errorMsg=<%s>", errorCode,
+                 errorText.c_str());
         return false;
     }
-    QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, context, "Successfully deserialized QUORL manifest XML; %d packages avaialble",
+    QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, context,
+             "Successfully deserialized QUORL manifest XML; %d packages avaialble",
              static_cast<int>(manifest.QuorlPackage().size()));
     return true;
 }

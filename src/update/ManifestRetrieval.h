@@ -20,7 +20,8 @@ bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& mani
 
 // Reads a fetched manifest and logs the outcome under the caller's context: the package count,
 // or the binding's code and text.
-bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, const char* context);
+bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest,
+                             const char* context);
 
 // Checks a package URL before anything is fetched from it; logs a refusal under the caller's context.
 bool ValidateDownloadUrl(const std::string& url, const char* context);

@@ -2,10 +2,10 @@
 
 #include <cstdint>
 
+#include "http/TQAMInternetAccess.h"
 #include "update/Md5File.h"
 #include "update/PackageFile.h"
 #include "update/QuorlLog.h"
-#include "http/TQAMInternetAccess.h"
 
 namespace {
 constexpr uint32_t kCancelOffset = 10000;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "update/HelperCB.h"
 #include "http/InternetProxySettings.h"
 #include "lmx/QuorlManifest/QuorlManifest.h"
+#include "update/HelperCB.h"
 
 enum class PackageDownloadResult {
     Verified,     // downloaded, and its digest matches the manifest

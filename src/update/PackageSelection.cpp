@@ -2,9 +2,9 @@
 
 #include <strings.h>
 
+#include "platform/SystemVersion.h"
 #include "update/PackageTypeData.h"
 #include "update/QuorlLog.h"
-#include "platform/SystemVersion.h"
 #include "update/VersionCompare.h"
 
 using TqXmlQuorlManifest::CQuorl;
@@ -14,7 +14,9 @@ namespace {
 
 constexpr const char* kContext = "GetNextPackage";
 
-const char* KindName(bool incremental) { return incremental ? "incremental" : "full"; }
+const char* KindName(bool incremental) {
+    return incremental ? "incremental" : "full";
+}
 
 #define VERBOSE(...) QuorlLog(LOG_LEVEL_VERBOSE, kQuorlLogSystem, kContext, __VA_ARGS__)
 
@@ -25,8 +27,8 @@ bool IsSiteInRange(const std::string& siteId, const std::string& minId, const st
 }
 
 // Whether the package passes the checks after its kind and version: requestor range, system, site.
-bool IsApplicable(const CQuorlPackage& package, const std::string& requestorVersion, const std::string& siteId,
-                  const std::string& systemVersion) {
+bool IsApplicable(const CQuorlPackage& package, const std::string& requestorVersion,
+                  const std::string& siteId, const std::string& systemVersion) {
     if (!IsVersionInRange(requestorVersion, package.MinVersion(), package.PackageVersion())) {
         VERBOSE("PackageVersion is out of range; this package is not applicable for the RequestorVersion");
         return false;
@@ -43,7 +45,8 @@ bool IsApplicable(const CQuorlPackage& package, const std::string& requestorVers
         VERBOSE("OSVersion is greater than or equal to MinOS; this package is applicable for the OS");
     }
     if (!limits.minID.empty() && !limits.maxID.empty()) {
-        VERBOSE("SiteID=<%s>, MinID=<%s>, MaxID=<%s>", siteId.c_str(), limits.minID.c_str(), limits.maxID.c_str());
+        VERBOSE("SiteID=<%s>, MinID=<%s>, MaxID=<%s>", siteId.c_str(), limits.minID.c_str(),
+                limits.maxID.c_str());
         if (!IsSiteInRange(siteId, limits.minID, limits.maxID)) {
             VERBOSE("SiteID is out of range; this package is not applicable for the SiteID");
             return false;
@@ -53,16 +56,19 @@ bool IsApplicable(const CQuorlPackage& package, const std::string& requestorVers
     return true;
 }
 
-const CQuorlPackage* SelectionPass(const CQuorl& manifest, bool wantIncremental, const std::string& requestorVersion,
-                                   const std::string& siteId, const std::string& systemVersion) {
+const CQuorlPackage* SelectionPass(const CQuorl& manifest, bool wantIncremental,
+                                   const std::string& requestorVersion, const std::string& siteId,
+                                   const std::string& systemVersion) {
     const CQuorlPackage* best = nullptr;
     const auto& packages = manifest.QuorlPackage();
     for (size_t i = 0; i < packages.size(); ++i) {
         const CQuorlPackage& package = packages.item(i);
         const bool incremental = package.IsIncrementalPackage() != 0;
-        VERBOSE("CurrentMaxVersion=<%s>, RequestorVersion=<%s>, MinVersion=<%s>, PackageVersion=<%s>, IsIncremental=<%d>",
-                best ? best->PackageVersion().c_str() : "0", requestorVersion.c_str(), package.MinVersion().c_str(),
-                package.PackageVersion().c_str(), package.IsIncrementalPackage());
+        VERBOSE(
+            "CurrentMaxVersion=<%s>, RequestorVersion=<%s>, MinVersion=<%s>, PackageVersion=<%s>, "
+            "IsIncremental=<%d>",
+            best ? best->PackageVersion().c_str() : "0", requestorVersion.c_str(),
+            package.MinVersion().c_str(), package.PackageVersion().c_str(), package.IsIncrementalPackage());
         if (incremental != wantIncremental) {
             VERBOSE("This package is %s but we are looking for %s; skip it", KindName(incremental),
                     KindName(wantIncremental));
@@ -77,7 +83,8 @@ const CQuorlPackage* SelectionPass(const CQuorl& manifest, bool wantIncremental,
         VERBOSE("PackageVersion is greater than CurrentMaxVersion; this package is new");
         if (!IsApplicable(package, requestorVersion, siteId, systemVersion)) continue;
         best = &package;
-        VERBOSE("CurrentMaxVersion=<%s> is the latest package version available", package.PackageVersion().c_str());
+        VERBOSE("CurrentMaxVersion=<%s> is the latest package version available",
+                package.PackageVersion().c_str());
     }
     return best;
 }
@@ -94,7 +101,8 @@ const CQuorlPackage* GetNextPackage(const CQuorl& manifest, const std::string& r
     QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext,
              "There are %d packages in this manifest; find the next available incremental package",
              static_cast<int>(manifest.QuorlPackage().size()));
-    if (const CQuorlPackage* package = SelectionPass(manifest, true, requestorVersion, siteId, systemVersion)) {
+    if (const CQuorlPackage* package =
+            SelectionPass(manifest, true, requestorVersion, siteId, systemVersion)) {
         QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, "Found incremental package version=<%s>",
                  package->PackageVersion().c_str());
         return package;

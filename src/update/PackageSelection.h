@@ -14,4 +14,5 @@ const TqXmlQuorlManifest::CQuorlPackage* GetNextPackage(const TqXmlQuorlManifest
 // As above with the system version given ("6.1").
 const TqXmlQuorlManifest::CQuorlPackage* GetNextPackage(const TqXmlQuorlManifest::CQuorl& manifest,
                                                         const std::string& requestorVersion,
-                                                        const std::string& siteId, const std::string& systemVersion);
+                                                        const std::string& siteId,
+                                                        const std::string& systemVersion);

@@ -8,20 +8,22 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Utf.h"
 #include "update/HttpDownload.h"
 #include "update/ProxyArguments.h"
 #include "update/QuorlLog.h"
-#include "platform/Utf.h"
 #include "update/VersionLookup.h"
 
 namespace {
 
-std::string Text(const char16_t* text) { return zavro::platform::Utf16ToUtf8(text); }
+std::string Text(const char16_t* text) {
+    return zavro::platform::Utf16ToUtf8(text);
+}
 
 QuorlRequestParameters Request(const char16_t* url, int32_t productId, const char16_t* appVersion,
-                               const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
-                               const char16_t* packageName, const char16_t* language, const char16_t* userKey,
-                               const char16_t* requestorPackageVersion) {
+                               const char16_t* siteId, const char16_t* status, int32_t stage,
+                               const char16_t* vendor, const char16_t* packageName, const char16_t* language,
+                               const char16_t* userKey, const char16_t* requestorPackageVersion) {
     QuorlRequestParameters parameters;
     parameters.BaseUrl = Text(url);
     parameters.ProductId = productId;
@@ -37,8 +39,9 @@ QuorlRequestParameters Request(const char16_t* url, int32_t productId, const cha
     return parameters;
 }
 
-InternetProxySettings Proxy(const char16_t* server, int32_t port, int32_t authenticate, const char16_t* additionalText,
-                            const char16_t* userName, const char16_t* password) {
+InternetProxySettings Proxy(const char16_t* server, int32_t port, int32_t authenticate,
+                            const char16_t* additionalText, const char16_t* userName,
+                            const char16_t* password) {
     ProxyArguments arguments;
     arguments.ProxyServer = Text(server);
     arguments.ProxyPort = port;
@@ -64,8 +67,8 @@ void WriteBuffer(char16_t* buffer, uint32_t chars, const std::string& text) {
     buffer[wide.size()] = u'\0';
 }
 
-int32_t NextVersion(const QuorlRequestParameters& parameters, const InternetProxySettings* proxy, bool keepOnEmpty,
-                    char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
+int32_t NextVersion(const QuorlRequestParameters& parameters, const InternetProxySettings* proxy,
+                    bool keepOnEmpty, char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
     if (!version || versionChars == 0 || !httpStatus) return 0;
     try {
         std::string found = keepOnEmpty ? BufferText(version, versionChars) : std::string();
@@ -84,8 +87,8 @@ int32_t Download(const QuorlRequestParameters& parameters, const InternetProxySe
     bool ok = false;
     try {
         std::string downloaded;
-        ok = HttpDownload(parameters, Text(downloadFolder), downloaded, pathChars, httpStatus, progress, userData,
-                          proxy);
+        ok = HttpDownload(parameters, Text(downloadFolder), downloaded, pathChars, httpStatus, progress,
+                          userData, proxy);
         WriteBuffer(path, pathChars, downloaded);
     } catch (...) {
         path[0] = u'\0';
@@ -117,25 +120,23 @@ QUORL_API int32_t GetNextVersionNumber(const char16_t* url, int32_t productId, c
                                        const char16_t* requestorPackageVersion, char16_t* version,
                                        uint32_t versionChars, uint32_t* httpStatus) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                                        language, userKey, requestorPackageVersion);
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
+                                        packageName, language, userKey, requestorPackageVersion);
         return NextVersion(parameters, nullptr, false, version, versionChars, httpStatus);
     } catch (...) {
         return 0;
     }
 }
 
-QUORL_API int32_t ProxyGetNextVersionNumber(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
-                                            const char16_t* additionalText, const char16_t* userName,
-                                            const char16_t* password, const char16_t* url, int32_t productId,
-                                            const char16_t* appVersion, const char16_t* siteId,
-                                            const char16_t* status, int32_t stage, const char16_t* vendor,
-                                            const char16_t* packageName, const char16_t* language,
-                                            const char16_t* userKey, const char16_t* requestorPackageVersion,
-                                            char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
+QUORL_API int32_t ProxyGetNextVersionNumber(
+    const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate, const char16_t* additionalText,
+    const char16_t* userName, const char16_t* password, const char16_t* url, int32_t productId,
+    const char16_t* appVersion, const char16_t* siteId, const char16_t* status, int32_t stage,
+    const char16_t* vendor, const char16_t* packageName, const char16_t* language, const char16_t* userKey,
+    const char16_t* requestorPackageVersion, char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                                        language, userKey, requestorPackageVersion);
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
+                                        packageName, language, userKey, requestorPackageVersion);
         const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return NextVersion(parameters, &proxy, true, version, versionChars, httpStatus);
     } catch (...) {
@@ -144,14 +145,14 @@ QUORL_API int32_t ProxyGetNextVersionNumber(const char16_t* proxyServer, int32_t
 }
 
 QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
-                                const char16_t* siteId, const char16_t* status, int32_t stage, const char16_t* vendor,
-                                const char16_t* packageName, const char16_t* language, const char16_t* userKey,
-                                const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
-                                char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
-                                QuorlProgressCallback progress, void* userData) {
+                                const char16_t* siteId, const char16_t* status, int32_t stage,
+                                const char16_t* vendor, const char16_t* packageName, const char16_t* language,
+                                const char16_t* userKey, const char16_t* requestorPackageVersion,
+                                const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
+                                uint32_t* httpStatus, QuorlProgressCallback progress, void* userData) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                                        language, userKey, requestorPackageVersion);
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
+                                        packageName, language, userKey, requestorPackageVersion);
         return Download(parameters, nullptr, downloadFolder, path, pathChars, httpStatus, progress, userData);
     } catch (...) {
         return 0;
@@ -161,15 +162,15 @@ QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const ch
 QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
                                      const char16_t* additionalText, const char16_t* userName,
                                      const char16_t* password, const char16_t* url, int32_t productId,
-                                     const char16_t* appVersion, const char16_t* siteId, const char16_t* status,
-                                     int32_t stage, const char16_t* vendor, const char16_t* packageName,
-                                     const char16_t* language, const char16_t* userKey,
-                                     const char16_t* requestorPackageVersion, const char16_t* downloadFolder,
-                                     char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
-                                     QuorlProgressCallback progress, void* userData) {
+                                     const char16_t* appVersion, const char16_t* siteId,
+                                     const char16_t* status, int32_t stage, const char16_t* vendor,
+                                     const char16_t* packageName, const char16_t* language,
+                                     const char16_t* userKey, const char16_t* requestorPackageVersion,
+                                     const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
+                                     uint32_t* httpStatus, QuorlProgressCallback progress, void* userData) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                                        language, userKey, requestorPackageVersion);
+        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
+                                        packageName, language, userKey, requestorPackageVersion);
         const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return Download(parameters, &proxy, downloadFolder, path, pathChars, httpStatus, progress, userData);
     } catch (...) {

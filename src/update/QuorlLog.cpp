@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kMessageChars = 2048;  // terminator included
 
-std::atomic<LoggingCallback> g_loggingCallback {nullptr};
+std::atomic<LoggingCallback> g_loggingCallback{nullptr};
 
 void Deliver(LoggingCallback callback, int32_t level, const char* system, const char* context,
              const std::string& message) {
@@ -29,7 +29,9 @@ LoggingCallback InstallQuorlLoggingCallback(LoggingCallback callback) {
     return callback;
 }
 
-LoggingCallback QuorlLoggingCallback() { return g_loggingCallback.load(); }
+LoggingCallback QuorlLoggingCallback() {
+    return g_loggingCallback.load();
+}
 
 std::string FormatQuorlMessage(const char* format, va_list args) {
     // Room for 2047 UTF-16 characters of any UTF-8 text; the cut happens after conversion.

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
+#include "http/UrlEscape.h"
 #include "update/HelperCB.h"
 #include "update/QuorlLog.h"
-#include "http/UrlEscape.h"
 #include "update/WebRequest.h"
 
 namespace {
@@ -27,7 +27,8 @@ std::string_view PrefixThatFits(std::string_view text, size_t maxChars) {
     for (size_t i = 0; i < text.size(); ++i) {
         length += EscapedLength(static_cast<unsigned char>(text[i]));
         if (length > maxChars) break;
-        const bool characterEnds = i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
+        const bool characterEnds =
+            i + 1 == text.size() || (static_cast<unsigned char>(text[i + 1]) & 0xC0) != 0x80;
         if (characterEnds) end = i + 1;
     }
     return text.substr(0, end);
@@ -57,11 +58,13 @@ bool ReportUpdateStatus(const QuorlRequestParameters& parameters, const std::str
     std::u16string ignoredReply;
     uint32_t status = 0;
     if (TQAMInternetAccess::TQPostURLReadResult(reportUrl, proxySettings, &callback, ignoredReply, &status)) {
-        QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, "Posted updateResult URL <%s> to QUORL.", reportUrl.c_str());
+        QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, "Posted updateResult URL <%s> to QUORL.",
+                 reportUrl.c_str());
         return true;
     }
-    QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext, "Post updateResult URL <%s> to QUORL failed. ErrorCode [%d]",
-             reportUrl.c_str(), static_cast<int>(status));
+    QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext,
+             "Post updateResult URL <%s> to QUORL failed. ErrorCode [%d]", reportUrl.c_str(),
+             static_cast<int>(status));
     return false;
 }
 

@@ -28,7 +28,8 @@ bool GetNextVersionLibCommon(const QuorlRequestParameters& parameters, std::stri
     }
 
     if (!ValidateDownloadUrl(url, kContext)) return false;
-    version = IsInstallerPackageName(parameters.PackageName) ? PackageFileName(url) : package->PackageVersion();
+    version =
+        IsInstallerPackageName(parameters.PackageName) ? PackageFileName(url) : package->PackageVersion();
     TRACE("Extracted version <%s> from url.", version.c_str());
     return true;
 }

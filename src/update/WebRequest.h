@@ -15,5 +15,5 @@ std::string FormatWebRequest(const QuorlRequestParameters& parameters, const std
 
 // The query with this machine's OS name and service pack, cut to requestChars - 1 UTF-16
 // characters (the size of the caller's buffer), and logged.
-void ConstructWebRequest(const QuorlRequestParameters& parameters, std::string& request,
-                         size_t requestChars, bool bGetManifest);
+void ConstructWebRequest(const QuorlRequestParameters& parameters, std::string& request, size_t requestChars,
+                         bool bGetManifest);

@@ -12,8 +12,12 @@ std::string BuildDir() {
     return std::filesystem::path(zavro::platform::ProgramPath()).parent_path().parent_path().string();
 }
 
-std::string BuildProgram(const std::string& name) { return BuildDir() + "/bin/" + name; }
+std::string BuildProgram(const std::string& name) {
+    return BuildDir() + "/bin/" + name;
+}
 
-std::string SourceDir() { return ZAVRO_TEST_SOURCE_DIR; }
+std::string SourceDir() {
+    return ZAVRO_TEST_SOURCE_DIR;
+}
 
 }  // namespace zavro::test

@@ -1,15 +1,16 @@
 #include "ChildProcess.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sstream>
-#include <sys/wait.h>
 #include <fstream>
+#include <sstream>
 #include <thread>
-#include <unistd.h>
 
 #include "TempFolder.h"
 
@@ -49,14 +50,17 @@ std::string FindProgram(const std::string& name) {
     return {};
 }
 
-ChildProcess::~ChildProcess() { Stop(); }
+ChildProcess::~ChildProcess() {
+    Stop();
+}
 
 bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string& outputFile) {
     if (argv.empty() || m_pid > 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     const pid_t pid = Spawn(argv, actions);
     if (pid < 0) return false;
@@ -99,13 +103,16 @@ ProgramOutput RunProgramSeparately(const std::vector<std::string>& argv, const s
     ProgramOutput run;
     if (argv.empty()) return run;
     TempFolder folder("zavro-run");
-    const std::string in = folder.path() + "/stdin", out = folder.path() + "/stdout", err = folder.path() + "/stderr";
+    const std::string in = folder.path() + "/stdin", out = folder.path() + "/stdout",
+                      err = folder.path() + "/stderr";
     std::ofstream(in, std::ios::binary) << input;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, in.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     const pid_t pid = Spawn(argv, actions);
     if (pid < 0) return run;
     int status = 0;

@@ -2,8 +2,9 @@
 // A program started by a test fixture. Its standard output and error go to a file; the process
 // is stopped and reaped when the object goes away, also when the test failed.
 
-#include <string>
 #include <sys/types.h>
+
+#include <string>
 #include <vector>
 
 namespace zavro::test {

@@ -9,7 +9,8 @@ namespace {
 constexpr int kAttempts = 3;
 }
 
-bool LaunchDaemon(const DaemonLaunch& launch, ChildProcess& process, std::vector<uint16_t>& ports, std::string& error) {
+bool LaunchDaemon(const DaemonLaunch& launch, ChildProcess& process, std::vector<uint16_t>& ports,
+                  std::string& error) {
     const std::string path = FindProgram(launch.program);
     if (path.empty()) {
         error = launch.program + " is not installed; install the Debian package " + launch.package +

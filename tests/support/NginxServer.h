@@ -35,7 +35,7 @@ private:
 
     std::string m_documentRoot;
     bool m_tls;
-    TempFolder m_folder {"zavro-nginx"};
+    TempFolder m_folder{"zavro-nginx"};
     ChildProcess m_process;
     uint16_t m_port = 0;
     uint16_t m_tlsPort = 0;

@@ -11,7 +11,7 @@ namespace zavro::test {
 ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments) {
     TempFolder folder("zavro-quorl-run");
     const std::string outputFile = folder.path() + "/output.txt";
-    std::vector<std::string> argv {BuildProgram(program)};
+    std::vector<std::string> argv{BuildProgram(program)};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     ProgramResult result;
     result.exitCode = RunProgram(argv, outputFile);
@@ -21,7 +21,8 @@ ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std:
 
 ProgramResult PublishSite(const std::string& packages, const std::string& site, const std::string& baseUrl,
                           const std::vector<std::string>& extra) {
-    std::vector<std::string> arguments {"build", "--packages", packages, "--site", site, "--base-url", baseUrl};
+    std::vector<std::string> arguments{"build", "--packages", packages, "--site",
+                                       site,    "--base-url", baseUrl};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
     return RunBuiltProgram("quorl-publish", arguments);
 }
@@ -36,7 +37,8 @@ bool QuorlService::Start(std::string& error) {
     launch.package = "nginx-light";
     launch.outputFile = m_run.path() + "/output.log";
     // The base URL carries the port, so the site is published again for each port tried.
-    launch.prepare = [this](const std::vector<uint16_t>& ports, std::string& failure) -> std::vector<std::string> {
+    launch.prepare = [this](const std::vector<uint16_t>& ports,
+                            std::string& failure) -> std::vector<std::string> {
         const std::string port = std::to_string(ports[0]);
         const ProgramResult published = PublishSite(m_packages, m_site, "http://127.0.0.1:" + port);
         if (published.exitCode != 0) {

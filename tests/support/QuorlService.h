@@ -43,7 +43,7 @@ public:
 private:
     std::string m_packages;
     std::string m_site;
-    TempFolder m_run {"zavro-quorl-nginx"};
+    TempFolder m_run{"zavro-quorl-nginx"};
     ChildProcess m_nginx;
     uint16_t m_port = 0;
 };

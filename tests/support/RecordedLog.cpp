@@ -10,7 +10,7 @@
 namespace zavro::test {
 
 namespace {
-std::atomic<LogCollector*> g_activeCollector {nullptr};
+std::atomic<LogCollector*> g_activeCollector{nullptr};
 }
 
 std::vector<std::string> Messages(const std::vector<LogRecord>& records) {
@@ -20,10 +20,13 @@ std::vector<std::string> Messages(const std::vector<LogRecord>& records) {
 }
 
 bool HasMessage(const std::vector<LogRecord>& records, const std::string& message) {
-    return std::any_of(records.begin(), records.end(), [&](const LogRecord& r) { return r.message == message; });
+    return std::any_of(records.begin(), records.end(),
+                       [&](const LogRecord& r) { return r.message == message; });
 }
 
-LogCollector::LogCollector() { g_activeCollector.store(this); }
+LogCollector::LogCollector() {
+    g_activeCollector.store(this);
+}
 
 LogCollector::~LogCollector() {
     LogCollector* self = this;

@@ -32,7 +32,8 @@ public:
     LogCollector(const LogCollector&) = delete;
     LogCollector& operator=(const LogCollector&) = delete;
 
-    static int32_t Callback(int32_t level, const char16_t* system, const char16_t* context, const char16_t* message);
+    static int32_t Callback(int32_t level, const char16_t* system, const char16_t* context,
+                            const char16_t* message);
     std::vector<LogRecord> Records() const;
 
 private:

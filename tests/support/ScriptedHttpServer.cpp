@@ -1,14 +1,15 @@
 #include "ScriptedHttpServer.h"
 
-#include <algorithm>
 #include <arpa/inet.h>
-#include <cerrno>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sstream>
 #include <strings.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <sstream>
 
 namespace zavro::test {
 
@@ -19,14 +20,22 @@ constexpr size_t kMaxHeadBytes = 64 * 1024;
 
 const char* ReasonPhrase(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 301: return "Moved Permanently";
-        case 302: return "Found";
-        case 404: return "Not Found";
-        case 407: return "Proxy Authentication Required";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 301:
+            return "Moved Permanently";
+        case 302:
+            return "Found";
+        case 404:
+            return "Not Found";
+        case 407:
+            return "Proxy Authentication Required";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -90,8 +99,9 @@ std::string RecordedRequest::Header(const std::string& name) const {
 }
 
 bool RecordedRequest::HasHeader(const std::string& name) const {
-    return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto& header) { return strcasecmp(header.first.c_str(), name.c_str()) == 0; });
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& header) {
+        return strcasecmp(header.first.c_str(), name.c_str()) == 0;
+    });
 }
 
 std::string ScriptedHttpServer::Url(const std::string& path) const {
@@ -103,7 +113,7 @@ bool ScriptedHttpServer::Start() {
     if (m_listenFd < 0) return false;
     const int yes = 1;
     ::setsockopt(m_listenFd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address {};
+    sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
@@ -153,7 +163,7 @@ std::vector<RecordedRequest> ScriptedHttpServer::Requests() const {
 void ScriptedHttpServer::AcceptLoop() {
     int connection = 0;
     while (!m_stopping) {
-        pollfd watch {m_listenFd, POLLIN, 0};
+        pollfd watch{m_listenFd, POLLIN, 0};
         if (::poll(&watch, 1, kPollMs) <= 0) continue;
         const int fd = ::accept4(m_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
@@ -173,7 +183,8 @@ ScriptedResponse ScriptedHttpServer::NextResponse(const RecordedRequest& request
     std::string key = request.method == "CONNECT" ? "CONNECT" : request.path;
     if (!m_scripts.count(key)) key = "*";
     auto script = m_scripts.find(key);
-    if (script == m_scripts.end() || script->second.empty()) return ScriptedResponse::Status(404, "not scripted");
+    if (script == m_scripts.end() || script->second.empty())
+        return ScriptedResponse::Status(404, "not scripted");
     size_t& served = m_served[key];
     const size_t index = std::min(served, script->second.size() - 1);
     ++served;
@@ -182,8 +193,11 @@ ScriptedResponse ScriptedHttpServer::NextResponse(const RecordedRequest& request
 
 void ScriptedHttpServer::WaitForStop(int milliseconds) {
     std::unique_lock<std::mutex> lock(m_lock);
-    if (milliseconds < 0) m_stopSignal.wait(lock, [this] { return m_stopping.load(); });
-    else m_stopSignal.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping.load(); });
+    if (milliseconds < 0)
+        m_stopSignal.wait(lock, [this] { return m_stopping.load(); });
+    else
+        m_stopSignal.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                              [this] { return m_stopping.load(); });
 }
 
 bool ScriptedHttpServer::SendAll(int fd, const std::string& bytes) {
@@ -202,13 +216,16 @@ bool ScriptedHttpServer::SendResponse(int fd, const ScriptedResponse& response) 
         SendAll(fd, *response.raw);
         return false;
     }
-    std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + std::to_string(response.contentLength.value_or(response.body.size())) + "\r\n";
+    head +=
+        "Content-Length: " + std::to_string(response.contentLength.value_or(response.body.size())) + "\r\n";
     head += response.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (!SendAll(fd, head)) return false;
 
-    const size_t piece = response.chunkBytes ? response.chunkBytes : std::max<size_t>(response.body.size(), 1);
+    const size_t piece =
+        response.chunkBytes ? response.chunkBytes : std::max<size_t>(response.body.size(), 1);
     for (size_t offset = 0; offset < response.body.size() && !m_stopping; offset += piece) {
         if (response.chunkDelayMs > 0) WaitForStop(response.chunkDelayMs);
         if (!SendAll(fd, response.body.substr(offset, piece))) return false;
@@ -228,7 +245,7 @@ void ScriptedHttpServer::Serve(int fd, int connection) {
         const size_t end = buffer.find("\r\n\r\n");
         if (end == std::string::npos) {
             if (buffer.size() > kMaxHeadBytes) break;
-            pollfd watch {fd, POLLIN, 0};
+            pollfd watch{fd, POLLIN, 0};
             const int ready = ::poll(&watch, 1, kPollMs);
             if (ready < 0 && errno != EINTR) break;
             if (ready <= 0) continue;
@@ -243,7 +260,8 @@ void ScriptedHttpServer::Serve(int fd, int connection) {
     }
     ::shutdown(fd, SHUT_RDWR);
     std::lock_guard<std::mutex> lock(m_lock);
-    m_connectionFds.erase(std::remove(m_connectionFds.begin(), m_connectionFds.end(), fd), m_connectionFds.end());
+    m_connectionFds.erase(std::remove(m_connectionFds.begin(), m_connectionFds.end(), fd),
+                          m_connectionFds.end());
     ::close(fd);
 }
 

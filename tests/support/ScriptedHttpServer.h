@@ -38,11 +38,11 @@ struct ScriptedResponse {
 };
 
 struct RecordedRequest {
-    int connection = 0;    // connections are numbered from 1 in the order accepted
+    int connection = 0;  // connections are numbered from 1 in the order accepted
     std::string method;
-    std::string target;    // as sent: origin-form, absolute-form or authority (CONNECT)
-    std::string path;      // the path without the query, or the authority for CONNECT
-    std::string query;     // after "?", undecoded
+    std::string target;  // as sent: origin-form, absolute-form or authority (CONNECT)
+    std::string path;    // the path without the query, or the authority for CONNECT
+    std::string query;   // after "?", undecoded
     std::vector<std::pair<std::string, std::string>> headers;
 
     // The value of a header (name compared without case); empty when absent.
@@ -81,7 +81,7 @@ private:
 
     int m_listenFd = -1;
     uint16_t m_port = 0;
-    std::atomic<bool> m_stopping {false};
+    std::atomic<bool> m_stopping{false};
     std::thread m_acceptThread;
 
     mutable std::mutex m_lock;

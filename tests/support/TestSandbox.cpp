@@ -14,24 +14,29 @@ TestSandbox::TestSandbox() : m_folder("zavro-sandbox") {
     SetEnv("TEMP", m_root + "/tmp");
     SetEnv("TMPDIR", std::nullopt);
     // Tests talk to loopback servers directly unless they name a proxy themselves.
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY", "SSL_CERT_FILE", "ZAVRO_HTTP_STALL_SECONDS"}) {
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
+          "NO_PROXY", "SSL_CERT_FILE", "ZAVRO_HTTP_STALL_SECONDS"}) {
         SetEnv(name, std::nullopt);
     }
 }
 
 TestSandbox::~TestSandbox() {
     for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-        if (it->second) ::setenv(it->first.c_str(), it->second->c_str(), 1);
-        else ::unsetenv(it->first.c_str());
+        if (it->second)
+            ::setenv(it->first.c_str(), it->second->c_str(), 1);
+        else
+            ::unsetenv(it->first.c_str());
     }
 }
 
 void TestSandbox::SetEnv(const std::string& name, const std::optional<std::string>& value) {
     const char* old = std::getenv(name.c_str());
     m_saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-    if (value) ::setenv(name.c_str(), value->c_str(), 1);
-    else ::unsetenv(name.c_str());
+    if (value)
+        ::setenv(name.c_str(), value->c_str(), 1);
+    else
+        ::unsetenv(name.c_str());
 }
 
 }  // namespace zavro::test

@@ -17,8 +17,11 @@ std::string TinyproxyServer::Configuration(uint16_t port) const {
                          "Allow 127.0.0.1\n"
                          "DisableViaHeader Yes\n"
                          "LogLevel Info\n"
-                         "LogFile \"" + dir + "/tinyproxy.log\"\n"
-                         "PidFile \"" + dir + "/tinyproxy.pid\"\n";
+                         "LogFile \"" +
+                         dir +
+                         "/tinyproxy.log\"\n"
+                         "PidFile \"" +
+                         dir + "/tinyproxy.pid\"\n";
     // Run as whoever runs the test (root included) instead of an unprivileged system account.
     if (const passwd* user = ::getpwuid(::geteuid())) {
         config += "User " + std::string(user->pw_name) + "\n";
@@ -36,7 +39,8 @@ bool TinyproxyServer::Start() {
     launch.program = "tinyproxy";
     launch.package = "tinyproxy";
     launch.outputFile = m_folder.path() + "/output.log";
-    launch.prepare = [this](const std::vector<uint16_t>& ports, std::string& error) -> std::vector<std::string> {
+    launch.prepare = [this](const std::vector<uint16_t>& ports,
+                            std::string& error) -> std::vector<std::string> {
         const std::string configFile = m_folder.path() + "/tinyproxy.conf";
         if (!WriteFile(configFile, Configuration(ports[0]))) {
             error = "could not write " + configFile;

@@ -34,7 +34,7 @@ private:
     std::string Configuration(uint16_t port) const;
 
     std::optional<ProxyCredentials> m_credentials;
-    TempFolder m_folder {"zavro-tinyproxy"};
+    TempFolder m_folder{"zavro-tinyproxy"};
     ChildProcess m_process;
     uint16_t m_port = 0;
     std::string m_error;

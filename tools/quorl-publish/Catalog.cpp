@@ -1,9 +1,10 @@
 #include "Catalog.h"
 
-#include <fstream>
-#include <map>
 #include <strings.h>
 #include <sys/stat.h>
+
+#include <fstream>
+#include <map>
 
 #include "CatalogValues.h"
 
@@ -25,9 +26,8 @@ struct Section {
     std::map<std::string, Field> fields;
 };
 
-constexpr const char* kKnownKeys[] = {"product",  "package",  "version",   "min-version",
-                                      "kind",     "type",     "language",  "type-data",
-                                      "release-date"};
+constexpr const char* kKnownKeys[] = {"product", "package",  "version",   "min-version", "kind",
+                                      "type",    "language", "type-data", "release-date"};
 
 std::string Trim(const std::string& text) {
     const size_t first = text.find_first_not_of(" \t");
@@ -80,7 +80,8 @@ bool CatalogChecker::Split(std::istream& input, std::vector<Section>& sections) 
             const std::string fileName = Trim(line.substr(1, line.size() - 2));
             const auto [first, added] = sectionLines.emplace(fileName, number);
             if (!added) {
-                Error(number, "[" + fileName + "] is listed twice (first on line " + std::to_string(first->second) + ")");
+                Error(number, "[" + fileName + "] is listed twice (first on line " +
+                                  std::to_string(first->second) + ")");
                 continue;
             }
             sections.push_back(Section{fileName, number, {}});
@@ -102,7 +103,9 @@ bool CatalogChecker::Split(std::istream& input, std::vector<Section>& sections) 
         }
         auto& fields = sections.back().fields;
         const auto [first, added] = fields.emplace(key, Field{Trim(line.substr(equals + 1)), number});
-        if (!added) Error(number, "duplicate key \"" + key + "\" (first on line " + std::to_string(first->second.line) + ")");
+        if (!added)
+            Error(number,
+                  "duplicate key \"" + key + "\" (first on line " + std::to_string(first->second.line) + ")");
     }
     return !input.bad();
 }
@@ -110,7 +113,8 @@ bool CatalogChecker::Split(std::istream& input, std::vector<Section>& sections) 
 const Field* CatalogChecker::Value(const Section& section, const char* key, bool required) {
     const auto found = section.fields.find(key);
     if (found == section.fields.end()) {
-        if (required) Error(section.line, "[" + section.fileName + "] lacks the required key \"" + key + "\"");
+        if (required)
+            Error(section.line, "[" + section.fileName + "] lacks the required key \"" + key + "\"");
         return nullptr;
     }
     const Field& field = found->second;
@@ -139,7 +143,8 @@ void CatalogChecker::CheckFile(const Section& section, CatalogEntry& entry) {
     } else if (!S_ISREG(status.st_mode)) {
         Error(section.line, path + " is not a regular file");
     } else if (static_cast<uint64_t>(status.st_size) > kLargestPackage) {
-        Error(section.line, path + " is larger than 2147483647 bytes, which a manifest's FileSize cannot express");
+        Error(section.line,
+              path + " is larger than 2147483647 bytes, which a manifest's FileSize cannot express");
     } else {
         entry.fileSize = static_cast<uint64_t>(status.st_size);
     }
@@ -156,7 +161,8 @@ void CatalogChecker::Check(const Section& section, std::vector<CatalogEntry>& en
         if (const auto number = ParseWholeNumber(product->value)) {
             entry.product = *number;
         } else {
-            Error(product->line, "product \"" + product->value + "\" is not a whole number from -2147483648 to 2147483647");
+            Error(product->line,
+                  "product \"" + product->value + "\" is not a whole number from -2147483648 to 2147483647");
         }
     }
     if (const Field* package = Value(section, "package", true)) {
@@ -179,8 +185,8 @@ void CatalogChecker::Check(const Section& section, std::vector<CatalogEntry>& en
         entry.packageVersion = version->value;
         entry.minVersion = minVersion->value;
         if (CompareDottedVersions(minVersion->value, version->value) >= 0)
-            Error(minVersion->line, "min-version " + minVersion->value + " is not below version " + version->value +
-                                        ", so the client could never choose this package");
+            Error(minVersion->line, "min-version " + minVersion->value + " is not below version " +
+                                        version->value + ", so the client could never choose this package");
     }
     if (const Field* kind = Value(section, "kind", true)) {
         if (kind->value == "incremental" || kind->value == "full") {
@@ -216,9 +222,10 @@ void CatalogChecker::Check(const Section& section, std::vector<CatalogEntry>& en
     const bool installer = ::strcasecmp(entry.packageName.c_str(), "Software") == 0 ||
                            ::strcasecmp(entry.packageName.c_str(), "SoftwareInstaller") == 0;
     if (installer && entry.fileName != entry.packageVersion)
-        m_report.notes.push_back(m_path + ":" + std::to_string(entry.line) + ": callers asking for the next " +
-                                 entry.packageName + " version are told \"" + entry.fileName +
-                                 "\" (the file name), not \"" + entry.packageVersion + "\"");
+        m_report.notes.push_back(m_path + ":" + std::to_string(entry.line) +
+                                 ": callers asking for the next " + entry.packageName +
+                                 " version are told \"" + entry.fileName + "\" (the file name), not \"" +
+                                 entry.packageVersion + "\"");
     entries.push_back(std::move(entry));
 }
 
@@ -238,7 +245,8 @@ bool ReadCatalog(const std::string& catalogPath, const std::string& packagesFold
         report.errors.push_back(catalogPath + ": reading stopped early");
         return false;
     }
-    if (sections.empty() && report.errors.empty()) report.errors.push_back(catalogPath + ": lists no package");
+    if (sections.empty() && report.errors.empty())
+        report.errors.push_back(catalogPath + ": lists no package");
     for (const Section& section : sections) checker.Check(section, entries);
     return report.errors.empty();
 }

@@ -1,11 +1,12 @@
 #include "CatalogValues.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <limits>
-#include <strings.h>
 #include <vector>
 
 #include "lmx/Utf8.h"
@@ -62,9 +63,8 @@ std::string CheckDottedVersion(std::string_view value) {
     while (start <= value.size()) {
         const size_t dot = std::min(value.find('.', start), value.size());
         const std::string_view piece = value.substr(start, dot - start);
-        const bool digits = !piece.empty() && std::all_of(piece.begin(), piece.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        });
+        const bool digits = !piece.empty() && std::all_of(piece.begin(), piece.end(),
+                                                          [](char c) { return c >= '0' && c <= '9'; });
         if (!digits) return "\"" + std::string(value) + "\" is not a dotted version such as 5.1.2 or 101";
         int32_t number = 0;
         if (std::from_chars(piece.data(), piece.data() + piece.size(), number).ec != std::errc())
@@ -97,12 +97,14 @@ std::string CheckDate(std::string_view value) {
         return error == std::errc() && stop == first + length;
     };
     if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day)) return reason;
-    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
+    const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
+                                           std::chrono::day(day)};
     return date.ok() ? std::string() : reason;
 }
 
 std::string Today() {
-    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    const std::chrono::year_month_day today{
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(today.year()),
                   static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
@@ -119,12 +121,12 @@ std::string CheckPackageTypeData(std::string_view value) {
         start = end + 1;
         if (item.empty()) continue;
         const size_t equals = item.find('=');
-        if (equals == std::string_view::npos)
-            return "item \"" + std::string(item) + "\" is not name=value";
+        if (equals == std::string_view::npos) return "item \"" + std::string(item) + "\" is not name=value";
         const std::string_view name = item.substr(0, equals);
         const std::string_view itemValue = item.substr(equals + 1);
-        const auto known = std::find_if(std::begin(kNames), std::end(kNames),
-                                        [&](std::string_view candidate) { return EqualsIgnoringCase(name, candidate); });
+        const auto known =
+            std::find_if(std::begin(kNames), std::end(kNames),
+                         [&](std::string_view candidate) { return EqualsIgnoringCase(name, candidate); });
         if (known == std::end(kNames))
             return "item \"" + std::string(name) + "\" is unknown (known: minOS, minID, maxID)";
         const size_t index = static_cast<size_t>(known - std::begin(kNames));
@@ -142,9 +144,8 @@ std::string CheckPackageTypeData(std::string_view value) {
 
 std::string CheckPackageName(std::string_view value) {
     if (value.empty()) return "is empty";
-    if (!std::all_of(value.begin(), value.end(), [](char c) {
-            return IsAsciiLetterOrDigit(c) || c == '.' || c == '_' || c == '-';
-        }))
+    if (!std::all_of(value.begin(), value.end(),
+                     [](char c) { return IsAsciiLetterOrDigit(c) || c == '.' || c == '_' || c == '-'; }))
         return "\"" + std::string(value) + "\" may hold only letters, digits, \".\", \"_\" and \"-\"";
     if (value.find_first_not_of('.') == std::string_view::npos)
         return "\"" + std::string(value) + "\" is not a usable name";
@@ -167,11 +168,12 @@ std::string CheckPackageFileName(std::string_view value) {
     });
     if (needsEscape != value.end()) {
         const auto byte = static_cast<unsigned char>(*needsEscape);
-        const std::string shown = *needsEscape == ' '  ? std::string("a blank")
-                                  : byte >= 0x80       ? std::string("a non-ASCII character")
-                                                       : "\"" + std::string(1, *needsEscape) + "\"";
+        const std::string shown = *needsEscape == ' ' ? std::string("a blank")
+                                  : byte >= 0x80      ? std::string("a non-ASCII character")
+                                                      : "\"" + std::string(1, *needsEscape) + "\"";
         return "\"" + std::string(value) + "\" holds " + shown +
-               ", which a URL can carry only %-escaped and a manifest cannot hold \"%\"; rename the file using "
+               ", which a URL can carry only %-escaped and a manifest cannot hold \"%\"; rename the file "
+               "using "
                "letters, digits and - . _ ~ ! $ & ' ( ) * + , ; = : @ only";
     }
     return {};

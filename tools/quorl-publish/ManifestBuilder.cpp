@@ -31,14 +31,16 @@ std::string Unusable(const ManifestFile& manifest) {
                std::to_string(manifest.product) + ", package " + manifest.packageName;
     if (manifest.text.find('%') != std::string::npos)
         return "would contain \"%\", which the client strips before reading";
-    if (manifest.text.find('\0') != std::string::npos) return "would contain a zero byte, where the client stops reading";
+    if (manifest.text.find('\0') != std::string::npos)
+        return "would contain a zero byte, where the client stops reading";
     // Read it back as the client will, so that a manifest we publish is one it accepts.
     TqXmlQuorlManifest::CQuorl parsed;
     int code = 0;
     std::string errorText;
     if (!TqXmlQuorlManifest::ParseQuorlManifest(parsed, manifest.text.c_str(), &code, &errorText))
         return "does not read back (code " + std::to_string(code) + "): " + errorText;
-    if (parsed.QuorlPackage().size() != manifest.packages.size()) return "does not read back with all its packages";
+    if (parsed.QuorlPackage().size() != manifest.packages.size())
+        return "does not read back with all its packages";
     return {};
 }
 
@@ -59,7 +61,8 @@ bool BuildManifests(const std::vector<PublishedPackage>& packages, std::vector<M
         const CatalogEntry& entry = *package.entry;
         ManifestFile* manifest = nullptr;
         for (ManifestFile& existing : manifests) {
-            if (existing.product == entry.product && existing.packageName == entry.packageName) manifest = &existing;
+            if (existing.product == entry.product && existing.packageName == entry.packageName)
+                manifest = &existing;
         }
         if (!manifest) {
             manifest = &manifests.emplace_back();
@@ -73,11 +76,13 @@ bool BuildManifests(const std::vector<PublishedPackage>& packages, std::vector<M
     const size_t errorsBefore = errors.size();
     for (ManifestFile& manifest : manifests) {
         TqXmlQuorlManifest::CQuorl document;
-        for (const PublishedPackage* package : manifest.packages) FillPackage(*package, document.QuorlPackage().append());
+        for (const PublishedPackage* package : manifest.packages)
+            FillPackage(*package, document.QuorlPackage().append());
         int code = 0;
         std::string errorText;
         if (!lmx::SerializeUtf8(document, manifest.text, &code, &errorText)) {
-            errors.push_back(manifest.sitePath + " could not be written (code " + std::to_string(code) + "): " + errorText);
+            errors.push_back(manifest.sitePath + " could not be written (code " + std::to_string(code) +
+                             "): " + errorText);
             continue;
         }
         const std::string reason = Unusable(manifest);

@@ -25,7 +25,7 @@ struct ManifestFile {
     std::string packageName;
     std::string sitePath;  // "manifests/<product>/<package name>.xml"
     std::vector<const PublishedPackage*> packages;
-    std::string text;      // UTF-8 XML
+    std::string text;  // UTF-8 XML
 };
 
 // Where a package and a manifest lie below the site folder.

@@ -1,18 +1,19 @@
 #include "Publisher.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
-#include <sys/stat.h>
 #include <vector>
 
 #include "Catalog.h"
 #include "CatalogValues.h"
 #include "ManifestBuilder.h"
-#include "update/Md5File.h"
 #include "SiteFiles.h"
+#include "update/Md5File.h"
 
 namespace zavro::publish {
 
@@ -23,7 +24,9 @@ int Fail(const std::vector<std::string>& errors) {
     return 1;
 }
 
-int Fail(const std::string& error) { return Fail(std::vector<std::string>{error}); }
+int Fail(const std::string& error) {
+    return Fail(std::vector<std::string>{error});
+}
 
 bool IsFolder(const std::string& path) {
     struct stat status {};
@@ -44,16 +47,18 @@ std::string WithoutTrailingSlashes(std::string text) {
     return text;
 }
 
-void PrintPublished(const std::vector<ManifestFile>& manifests, const std::string& siteFolder, size_t packageCount) {
+void PrintPublished(const std::vector<ManifestFile>& manifests, const std::string& siteFolder,
+                    size_t packageCount) {
     for (const ManifestFile& manifest : manifests) {
-        std::printf("%s/%s (%zu package%s)\n", siteFolder.c_str(), manifest.sitePath.c_str(), manifest.packages.size(),
-                    manifest.packages.size() == 1 ? "" : "s");
+        std::printf("%s/%s (%zu package%s)\n", siteFolder.c_str(), manifest.sitePath.c_str(),
+                    manifest.packages.size(), manifest.packages.size() == 1 ? "" : "s");
         for (const PublishedPackage* package : manifest.packages) {
             const CatalogEntry& entry = *package->entry;
             std::printf("  %s %s from %s, %s, %llu bytes, MD5 %s\n    %s\n", entry.packageName.c_str(),
                         entry.packageVersion.c_str(), entry.minVersion.c_str(),
-                        entry.incremental ? "incremental" : "full", static_cast<unsigned long long>(entry.fileSize),
-                        package->md5.c_str(), package->url.c_str());
+                        entry.incremental ? "incremental" : "full",
+                        static_cast<unsigned long long>(entry.fileSize), package->md5.c_str(),
+                        package->url.c_str());
         }
     }
     std::printf("published %zu package%s in %zu manifest%s\n", packageCount, packageCount == 1 ? "" : "s",
@@ -88,7 +93,8 @@ int RunBuild(const BuildOptions& options) {
     // The site's two trees are emptied of whatever the catalog does not list.
     for (const char* tree : {"/manifests", "/packages"}) {
         if (IsWithin(packagesFolder, siteFolder + tree))
-            return Fail("the packages folder must not lie inside " + siteFolder + tree + ", which quorl-publish owns");
+            return Fail("the packages folder must not lie inside " + siteFolder + tree +
+                        ", which quorl-publish owns");
     }
     const std::string catalogPath =
         options.catalogPath.empty() ? packagesFolder + "/" + kCatalogFileName : options.catalogPath;
@@ -96,7 +102,8 @@ int RunBuild(const BuildOptions& options) {
     std::vector<CatalogEntry> entries;
     CatalogReport report;
     const bool catalogOk = ReadCatalog(catalogPath, packagesFolder, entries, report);
-    for (const std::string& note : report.notes) std::fprintf(stderr, "quorl-publish: note: %s\n", note.c_str());
+    for (const std::string& note : report.notes)
+        std::fprintf(stderr, "quorl-publish: note: %s\n", note.c_str());
     if (!catalogOk) return Fail(report.errors);
 
     std::vector<PublishedPackage> packages;
@@ -123,7 +130,8 @@ int RunBuild(const BuildOptions& options) {
     std::string error;
     for (const PublishedPackage& package : packages) {
         const std::string destination = siteFolder + "/" + package.sitePath;
-        if (!PlaceFileAtomically(packagesFolder + "/" + package.entry->fileName, destination, error)) return Fail(error);
+        if (!PlaceFileAtomically(packagesFolder + "/" + package.entry->fileName, destination, error))
+            return Fail(error);
         written.insert(destination);
     }
     for (const ManifestFile& manifest : manifests) {

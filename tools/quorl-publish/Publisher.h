@@ -4,14 +4,13 @@
 
 #include <string>
 
-
 namespace zavro::publish {
 
 struct BuildOptions {
     std::string packagesFolder;
     std::string catalogPath;  // empty: packages.ini in the packages folder
     std::string siteFolder;
-    std::string baseUrl;      // where the site folder is served
+    std::string baseUrl;        // where the site folder is served
     bool md5LowerCase = false;  // manifests give digests in upper case unless asked otherwise
 };
 

@@ -1,13 +1,14 @@
 #include "SiteFiles.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zavro::publish {
 
@@ -53,7 +54,8 @@ bool RenameInto(const std::string& temporary, const std::string& path, std::stri
 }
 
 bool SameFile(const std::string& left, const std::string& right) {
-    struct stat a {}, b {};
+    struct stat a {
+    }, b{};
     return ::stat(left.c_str(), &a) == 0 && ::stat(right.c_str(), &b) == 0 && a.st_dev == b.st_dev &&
            a.st_ino == b.st_ino;
 }
@@ -66,7 +68,8 @@ bool LinkBeside(const std::string& source, const std::string& destination, std::
                                              std::to_string(::getpid()) + "-" + std::to_string(attempt)))
                         .string();
         // A catalog may name a symbolic link: link what it points to.
-        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (::linkat(AT_FDCWD, source.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
         if (errno != EEXIST) return false;
     }
     return false;
@@ -111,12 +114,13 @@ bool PlaceFileAtomically(const std::string& source, const std::string& destinati
     if (!MakeParentFolders(destination, error)) return false;
     if (SameFile(source, destination)) return true;
     std::string temporary;
-    if (!LinkBeside(source, destination, temporary) && !CopyBeside(source, destination, temporary, error)) return false;
+    if (!LinkBeside(source, destination, temporary) && !CopyBeside(source, destination, temporary, error))
+        return false;
     return RenameInto(temporary, destination, error);
 }
 
-bool RemoveFilesExcept(const std::string& folder, const std::set<std::string>& keep, std::vector<std::string>& removed,
-                       std::string& error) {
+bool RemoveFilesExcept(const std::string& folder, const std::set<std::string>& keep,
+                       std::vector<std::string>& removed, std::string& error) {
     std::error_code code;
     if (!fs::exists(folder, code)) return true;
     std::vector<fs::path> files, folders;
@@ -139,9 +143,8 @@ bool RemoveFilesExcept(const std::string& folder, const std::set<std::string>& k
         removed.push_back(file.string());
     }
     // Deepest first, so a folder emptied by removing its sub-folders goes too.
-    std::sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
-        return a.string().size() > b.string().size();
-    });
+    std::sort(folders.begin(), folders.end(),
+              [](const fs::path& a, const fs::path& b) { return a.string().size() > b.string().size(); });
     for (const fs::path& sub : folders) {
         if (fs::is_empty(sub, code)) fs::remove(sub, code);
     }

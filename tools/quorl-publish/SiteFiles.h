@@ -19,7 +19,7 @@ bool PlaceFileAtomically(const std::string& source, const std::string& destinati
 
 // Removes every file below folder whose path is not in keep, then the folders left empty.
 // The paths removed are added to removed.
-bool RemoveFilesExcept(const std::string& folder, const std::set<std::string>& keep, std::vector<std::string>& removed,
-                       std::string& error);
+bool RemoveFilesExcept(const std::string& folder, const std::set<std::string>& keep,
+                       std::vector<std::string>& removed, std::string& error);
 
 }  // namespace zavro::publish

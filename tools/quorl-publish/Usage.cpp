@@ -2,7 +2,8 @@
 
 namespace zavro::publish {
 
-const char* const kHelpText = R"(quorl-publish: publishes update packages as the update-distribution service offers them.
+const char* const kHelpText =
+    R"(quorl-publish: publishes update packages as the update-distribution service offers them.
 
 USAGE
   quorl-publish build --packages DIR --site DIR --base-url URL [--catalog FILE] [--md5-case upper|lower]

@@ -11,8 +11,9 @@
 namespace {
 
 int BadCommandLine(const std::string& reason) {
-    std::fprintf(stderr, "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
-                         "[--catalog FILE] [--md5-case upper|lower]\n       quorl-publish --help\n",
+    std::fprintf(stderr,
+                 "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
+                 "[--catalog FILE] [--md5-case upper|lower]\n       quorl-publish --help\n",
                  reason.c_str());
     return 2;
 }

@@ -14,15 +14,20 @@ uint32_t g_unknownTotalBytes = 0;  // bytes of a download without a known size, 
 
 const char* LevelTag(int32_t level) {
     switch (level) {
-        case 1: return "ERR";
-        case 2: return "TRA";
-        case 3: return "VER";
-        default: return "???";
+        case 1:
+            return "ERR";
+        case 2:
+            return "TRA";
+        case 3:
+            return "VER";
+        default:
+            return "???";
     }
 }
 }  // namespace
 
-extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t state, int32_t total, uint32_t current, int32_t*) {
+extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t state, int32_t total, uint32_t current,
+                                 int32_t*) {
     // Only downloading calls carry byte counts; the final call reports the outcome instead.
     if (state != 0) {
         EndProgressLine();
@@ -32,12 +37,13 @@ extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t state, int32_t 
     static const bool terminal = ::isatty(STDERR_FILENO) != 0;
     if (total > 0) {
         // Redrawn when the percentage moves, so a large file does not flood the terminal.
-        uint64_t percent = uint64_t {current} * 100 / static_cast<uint64_t>(total);
+        uint64_t percent = uint64_t{current} * 100 / static_cast<uint64_t>(total);
         if (!terminal) percent -= percent % 25;
         if (g_progressShown && percent == g_lastPercent) return 1;
         g_lastPercent = percent;
-        std::fprintf(stderr, terminal ? "\rquorl: %u of %d bytes (%llu%%)" : "quorl: %u of %d bytes (%llu%%)\n", current,
-                     total, static_cast<unsigned long long>(percent));
+        std::fprintf(stderr,
+                     terminal ? "\rquorl: %u of %d bytes (%llu%%)" : "quorl: %u of %d bytes (%llu%%)\n",
+                     current, total, static_cast<unsigned long long>(percent));
     } else if (terminal) {
         std::fprintf(stderr, "\rquorl: %u bytes", current);
     } else {
@@ -55,7 +61,8 @@ void EndProgressLine() {
     g_progressShown = false;
 }
 
-extern "C" int32_t PrintLogRecord(int32_t level, const char16_t*, const char16_t* context, const char16_t* message) {
+extern "C" int32_t PrintLogRecord(int32_t level, const char16_t*, const char16_t* context,
+                                  const char16_t* message) {
     EndProgressLine();
     std::fprintf(stderr, "%s %s: %s\n", LevelTag(level), zavro::platform::Utf16ToUtf8(context).c_str(),
                  zavro::platform::Utf16ToUtf8(message).c_str());

@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "ConsoleOutput.h"
+#include "http/TQAMInternetAccess.h"
 #include "update/HelperCB.h"
 #include "update/QuorlLog.h"
-#include "http/TQAMInternetAccess.h"
 
 namespace {
 

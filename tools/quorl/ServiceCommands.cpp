@@ -1,15 +1,14 @@
 #include "ServiceCommands.h"
 
+#include <quorl/quorl.h>
 #include <sys/stat.h>
 
 #include <cstdio>
 
-#include <quorl/quorl.h>
-
 #include "ConsoleOutput.h"
-#include "platform/KnownFolders.h"
 #include "ServiceOptions.h"
 #include "Usage.h"
+#include "platform/KnownFolders.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -38,7 +37,9 @@ struct WideRequest {
 
 struct WideProxy {
     explicit WideProxy(const ProxyOption& proxy)
-        : host(Utf8ToUtf16(proxy.host)), user(Utf8ToUtf16(proxy.user)), password(Utf8ToUtf16(proxy.password)),
+        : host(Utf8ToUtf16(proxy.host)),
+          user(Utf8ToUtf16(proxy.user)),
+          password(Utf8ToUtf16(proxy.password)),
           port(proxy.port) {}
 
     std::u16string host, user, password;
@@ -78,11 +79,11 @@ int RunNextVersionCommand(const std::vector<std::string>& arguments) {
     int32_t ok;
     if (options.proxy) {
         const WideProxy p(*options.proxy);
-        ok = ProxyGetNextVersionNumber(p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(),
-                                       p.password.c_str(), r.url.c_str(), options.product, r.appVersion.c_str(),
-                                       r.siteId.c_str(), r.status.c_str(), options.stage, r.vendor.c_str(),
-                                       r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
-                                       r.requestorVersion.c_str(), version, kVersionChars, &status);
+        ok = ProxyGetNextVersionNumber(
+            p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(), p.password.c_str(),
+            r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
+            options.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
+            r.requestorVersion.c_str(), version, kVersionChars, &status);
     } else {
         ok = GetNextVersionNumber(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(),
                                   r.status.c_str(), options.stage, r.vendor.c_str(), r.packageName.c_str(),
@@ -102,10 +103,12 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
     ServiceOptions options;
     if (!ReadOptions("download", arguments, true, options)) return 2;
     if (options.folder.empty()) {
-        options.folder = zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::Temp, true).value_or("");
+        options.folder =
+            zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::Temp, true).value_or("");
     }
     if (!IsFolder(options.folder)) {
-        std::fprintf(stderr, "quorl download: the download folder \"%s\" does not exist\n", options.folder.c_str());
+        std::fprintf(stderr, "quorl download: the download folder \"%s\" does not exist\n",
+                     options.folder.c_str());
         return 2;
     }
     const WideRequest r(options);
@@ -115,17 +118,16 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
     int32_t ok;
     if (options.proxy) {
         const WideProxy p(*options.proxy);
-        ok = QuorlProxyDownload(p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(),
-                                p.password.c_str(), r.url.c_str(), options.product, r.appVersion.c_str(),
-                                r.siteId.c_str(), r.status.c_str(), options.stage, r.vendor.c_str(),
-                                r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
-                                r.requestorVersion.c_str(), folder.c_str(), path, kPathChars, &status,
-                                &PrintProgress, nullptr);
+        ok = QuorlProxyDownload(
+            p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(), p.password.c_str(),
+            r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
+            options.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
+            r.requestorVersion.c_str(), folder.c_str(), path, kPathChars, &status, &PrintProgress, nullptr);
     } else {
-        ok = QuorlDownload(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
-                           options.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(),
-                           r.userKey.c_str(), r.requestorVersion.c_str(), folder.c_str(), path, kPathChars, &status,
-                           &PrintProgress, nullptr);
+        ok = QuorlDownload(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(),
+                           r.status.c_str(), options.stage, r.vendor.c_str(), r.packageName.c_str(),
+                           r.language.c_str(), r.userKey.c_str(), r.requestorVersion.c_str(), folder.c_str(),
+                           path, kPathChars, &status, &PrintProgress, nullptr);
     }
     EndProgressLine();
     if (!ok) return Failed(status);

@@ -11,8 +11,9 @@ struct CommandUsage {
 };
 
 constexpr CommandUsage kUsages[] = {
-    {"fetch", "quorl fetch URL [--out FILE] [--proxy HOST:PORT] [--proxy-user USER] [--proxy-password PASSWORD]"
-              " [--verbose]"},
+    {"fetch",
+     "quorl fetch URL [--out FILE] [--proxy HOST:PORT] [--proxy-user USER] [--proxy-password PASSWORD]"
+     " [--verbose]"},
     {"next-version", "quorl next-version --url URL [REQUEST OPTIONS] [PROXY OPTIONS] [--verbose]"},
     {"download", "quorl download --url URL [--folder DIR] [REQUEST OPTIONS] [PROXY OPTIONS] [--verbose]"},
 };

@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<std::string> arguments(argv + 2, argv + argc);
-    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "help") == 0 ||
-        AsksForHelp(arguments)) {
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
+        std::strcmp(argv[1], "help") == 0 || AsksForHelp(arguments)) {
         PrintHelp();
         return 0;
     }

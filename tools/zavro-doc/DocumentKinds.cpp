@@ -21,7 +21,8 @@ bool ReadConfiguration(const DocumentFile& file, Document& document, int& code, 
 }
 
 // The manifest arrives as a null-terminated byte string.
-bool ReadManifest(const DocumentFile& file, TqXmlQuorlManifest::CQuorl& manifest, int& code, std::string& error_text) {
+bool ReadManifest(const DocumentFile& file, TqXmlQuorlManifest::CQuorl& manifest, int& code,
+                  std::string& error_text) {
     return TqXmlQuorlManifest::ParseQuorlManifest(manifest, file.bytes.c_str(), &code, &error_text);
 }
 
@@ -29,8 +30,10 @@ template <class Document>
 bool Run(const DocumentFile& file, bool write, std::string& output, int& code, std::string& error_text) {
     Document document;
     bool ok;
-    if constexpr (std::is_same_v<Document, TqXmlQuorlManifest::CQuorl>) ok = ReadManifest(file, document, code, error_text);
-    else ok = ReadConfiguration(file, document, code, error_text);
+    if constexpr (std::is_same_v<Document, TqXmlQuorlManifest::CQuorl>)
+        ok = ReadManifest(file, document, code, error_text);
+    else
+        ok = ReadConfiguration(file, document, code, error_text);
     if (!ok || !write) return ok;
     // Written as the writer produces it, in UTF-8 with a declaration that says so.
     return lmx::SerializeUtf8(document, output, &code, &error_text);

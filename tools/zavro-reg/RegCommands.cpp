@@ -4,9 +4,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "RegData.h"
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
-#include "RegData.h"
 #include "platform/RegistryNames.h"
 
 namespace zavro::reg {

@@ -16,10 +16,10 @@ namespace TqXmlSoftwareUpdateConfig {
     A(Vendor, lmx::xs_string, {}, optional)
 #define TQ_SOFTWAREUPDATECONFIG_QUORLCONFIG_CHILDREN(CHILD, LIST, TEXT)
 
-#define TQ_SOFTWAREUPDATECONFIG_ROOT_ATTRIBUTES(A)         \
-    A(SchemaVersion, lmx::xs_string, "4.0.0", optional)    \
-    A(DefaultConfig, lmx::xs_boolean, true, optional)      \
-    A(UpdateInterval, lmx::xs_unsignedInt, 24, optional)   \
+#define TQ_SOFTWAREUPDATECONFIG_ROOT_ATTRIBUTES(A)       \
+    A(SchemaVersion, lmx::xs_string, "4.0.0", optional)  \
+    A(DefaultConfig, lmx::xs_boolean, true, optional)    \
+    A(UpdateInterval, lmx::xs_unsignedInt, 24, optional) \
     A(Enabled, lmx::xs_boolean, true, optional)
 #define TQ_SOFTWAREUPDATECONFIG_ROOT_CHILDREN(CHILD, LIST, TEXT) \
     CHILD(QUORLConfig, CQUORLConfig, optional)                   \
@@ -30,7 +30,7 @@ LMX_ELEMENT_CLASS(CQUORLConfig, TQ_SOFTWAREUPDATECONFIG_QUORLCONFIG_ATTRIBUTES,
 
 LMX_ELEMENT_CLASS_BEGIN(CSoftwareUpdateConfig, TQ_SOFTWAREUPDATECONFIG_ROOT_ATTRIBUTES,
                         TQ_SOFTWAREUPDATECONFIG_ROOT_CHILDREN)
-    LMX_DOCUMENT_ROOT
+LMX_DOCUMENT_ROOT
 LMX_ELEMENT_CLASS_END
 
 }  // namespace TqXmlSoftwareUpdateConfig

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "support/BuildPaths.h"
 #include "platform/InstanceLock.h"
+#include "support/BuildPaths.h"
 #include "support/LogFileText.h"
 #include "support/TestSandbox.h"
 
@@ -48,7 +48,8 @@ protected:
 
 TEST_F(StartupTest, HelpIsPrintedWithoutADisplayAndTheLogTellsTheStartUp) {
     ASSERT_EQ(RunSetup("/H"), 0);
-    EXPECT_EQ(m_output.rfind("This program supports the following command-line parameters:", 0), 0u) << m_output;
+    EXPECT_EQ(m_output.rfind("This program supports the following command-line parameters:", 0), 0u)
+        << m_output;
     EXPECT_NE(m_output.find("/proxyserver <address>"), std::string::npos);
 
     const std::string log = LogText();
@@ -60,7 +61,8 @@ TEST_F(StartupTest, HelpIsPrintedWithoutADisplayAndTheLogTellsTheStartUp) {
         "VER \t",
         "\tCInstallZAVROApp::InitInstance:\tThread Locale was: 1036\r\n",
         "\tCInstallZAVROApp::InitInstance:\tThread UI language is now: 1033\r\n",
-        "\tCClientLoggerInit::~CClientLoggerInit:\tLast log line==============================================================\r\n",
+        "\tCClientLoggerInit::~CClientLoggerInit:\tLast log "
+        "line==============================================================\r\n",
     };
     size_t position = 0;
     for (const char* piece : expected) {
@@ -79,7 +81,8 @@ TEST_F(StartupTest, SupportedUserLanguageIsKept) {
 TEST_F(StartupTest, SecondInstanceEndsSilentlyWhileTheFirstRuns) {
     // The running installer's guard, held the way the first instance holds it.
     uint32_t error = 0;
-    auto first = zavro::platform::InstanceLock::Acquire("Local\\{20C239AB-7A8B-4F98-B403-DFAB8F891E2A}", &error);
+    auto first =
+        zavro::platform::InstanceLock::Acquire("Local\\{20C239AB-7A8B-4F98-B403-DFAB8F891E2A}", &error);
     ASSERT_TRUE(first);
     EXPECT_EQ(RunSetup("/H"), 0);
     EXPECT_EQ(m_output, "");  // no help: it ended before reading its command line

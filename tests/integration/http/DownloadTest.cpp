@@ -19,13 +19,15 @@ protected:
         ASSERT_TRUE(WriteFile(m_content.Child("www/manifest.xml"), "<QuorlManifest/>"));
         ASSERT_TRUE(WriteFile(m_content.Child("www/package.bin"), PatternBytes(1 << 20)));
         ASSERT_TRUE(WriteFile(m_content.Child("www/a b.txt"), "spaced"));
-        ASSERT_TRUE(WriteFile(m_content.Child("www/utf8.txt"), "gr\xC3\xBC\xC3\x9F" "e"));
+        ASSERT_TRUE(WriteFile(m_content.Child("www/utf8.txt"),
+                              "gr\xC3\xBC\xC3\x9F"
+                              "e"));
         ASSERT_TRUE(m_nginx.Start()) << m_nginx.Error();
     }
     std::string HostPort() const { return "127.0.0.1:" + std::to_string(m_nginx.Port()); }
 
-    TempFolder m_content {"zavro-www"};
-    NginxServer m_nginx {m_content.path() + "/www"};
+    TempFolder m_content{"zavro-www"};
+    NginxServer m_nginx{m_content.path() + "/www"};
 };
 
 TEST_F(DownloadTest, UrlFormsTable) {
@@ -39,7 +41,8 @@ TEST_F(DownloadTest, UrlFormsTable) {
     const Case cases[] = {
         {m_nginx.Url("/manifest.xml"), FetchMode::Text, true, 200, "<QuorlManifest/>"},
         {m_nginx.Url("/package.bin"), FetchMode::File, true, 200, PatternBytes(1 << 20)},
-        {HostPort() + "/manifest.xml", FetchMode::Text, true, 200, "<QuorlManifest/>"},  // no scheme: plain http
+        {HostPort() + "/manifest.xml", FetchMode::Text, true, 200,
+         "<QuorlManifest/>"},                                               // no scheme: plain http
         {m_nginx.Url("/a%20b.txt"), FetchMode::Text, true, 200, "spaced"},  // "%" goes out as it is
         {m_nginx.Url("/a b.txt"), FetchMode::Text, true, 200, "spaced"},    // a space goes out as %20
         {m_nginx.Url("/missing.xml"), FetchMode::Text, false, 404, "unchanged"},
@@ -60,7 +63,8 @@ TEST_F(DownloadTest, UrlFormsTable) {
 }
 
 TEST_F(DownloadTest, UrlWithoutSlashAfterHostNamesNoServer) {
-    for (const std::string& url : {"http://" + HostPort(), HostPort(), std::string("https://example.invalid")}) {
+    for (const std::string& url :
+         {"http://" + HostPort(), HostPort(), std::string("https://example.invalid")}) {
         SCOPED_TRACE(url);
         const FetchOutcome outcome = Fetch(url, FetchMode::Text);
         EXPECT_FALSE(outcome.ok);
@@ -75,7 +79,8 @@ TEST_F(DownloadTest, WideResultIsTheUtf8Text) {
     RecordingInternetCallback callback;
     std::u16string result = u"unchanged";
     uint32_t status = 0;
-    EXPECT_TRUE(TQAMInternetAccess::TQPostURLReadResult(m_nginx.Url("/utf8.txt"), nullptr, &callback, result, &status));
+    EXPECT_TRUE(TQAMInternetAccess::TQPostURLReadResult(m_nginx.Url("/utf8.txt"), nullptr, &callback, result,
+                                                        &status));
     EXPECT_EQ(result, u"gr\u00FC\u00DFe");
     EXPECT_EQ(status, 200u);
 }

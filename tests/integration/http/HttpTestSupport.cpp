@@ -9,9 +9,11 @@ FetchOutcome HttpTest::Fetch(const std::string& url, FetchMode mode, const Inter
     outcome.status = 12345;  // must be overwritten
     if (mode == FetchMode::Text) {
         outcome.text = initialText;
-        outcome.ok = TQAMInternetAccess::TQPostURLReadResult(url, proxy, &callback, outcome.text, &outcome.status);
+        outcome.ok =
+            TQAMInternetAccess::TQPostURLReadResult(url, proxy, &callback, outcome.text, &outcome.status);
     } else {
-        outcome.ok = TQAMInternetAccess::TQPostURLSaveToFile(url, proxy, DownloadPath(), &callback, &outcome.status);
+        outcome.ok =
+            TQAMInternetAccess::TQPostURLSaveToFile(url, proxy, DownloadPath(), &callback, &outcome.status);
         if (FileExists(DownloadPath())) outcome.file = ReadFile(DownloadPath());
     }
     outcome.records = callback.Records();
@@ -26,7 +28,8 @@ std::string Describe(const std::optional<std::string>& bytes) {
 }
 }  // namespace
 
-::testing::AssertionResult SameBytes(const std::optional<std::string>& actual, const std::optional<std::string>& expected) {
+::testing::AssertionResult SameBytes(const std::optional<std::string>& actual,
+                                     const std::optional<std::string>& expected) {
     if (actual == expected) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "got " << Describe(actual) << ", expected " << Describe(expected);
 }

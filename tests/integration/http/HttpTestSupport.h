@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "support/RecordedLog.h"
 #include "http/TQAMInternetAccess.h"
+#include "support/RecordedLog.h"
 #include "support/TempFolder.h"
 #include "support/TestSandbox.h"
 
@@ -36,7 +36,8 @@ protected:
 };
 
 // Compares contents without printing megabytes when they differ.
-::testing::AssertionResult SameBytes(const std::optional<std::string>& actual, const std::optional<std::string>& expected);
+::testing::AssertionResult SameBytes(const std::optional<std::string>& actual,
+                                     const std::optional<std::string>& expected);
 
 // Bytes 1..251 repeated (no zero byte): a misplaced or lost chunk changes the content.
 std::string PatternBytes(size_t size);

@@ -31,8 +31,8 @@ protected:
         m_sandbox.SetEnv("SSL_CERT_FILE", m_nginx.CertificateFile());
     }
 
-    TempFolder m_content {"zavro-www"};
-    NginxServer m_nginx {m_content.path() + "/www", true};
+    TempFolder m_content{"zavro-www"};
+    NginxServer m_nginx{m_content.path() + "/www", true};
 };
 
 struct ProxyCase {
@@ -58,7 +58,8 @@ TEST_F(RealProxyTest, TinyproxyTable) {
     };
     for (const ProxyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TinyproxyServer proxy(c.proxyDemandsAuth ? std::optional<ProxyCredentials>({"zavro", "s3cret"}) : std::nullopt);
+        TinyproxyServer proxy(c.proxyDemandsAuth ? std::optional<ProxyCredentials>({"zavro", "s3cret"})
+                                                 : std::nullopt);
         ASSERT_TRUE(proxy.Start()) << proxy.Error();
         const InternetProxySettings settings = ProxyAt(proxy.Address(), proxy.Port(), c.user, c.password);
         const std::string url = c.secure ? m_nginx.TlsUrl("/package.bin") : m_nginx.Url("/package.bin");
@@ -68,9 +69,10 @@ TEST_F(RealProxyTest, TinyproxyTable) {
         if (c.ok) {
             EXPECT_TRUE(SameBytes(outcome.file, PatternBytes(300000)));
         } else {
-            EXPECT_THAT(Messages(outcome.records),
-                        Contains("Received HTTP_STATUS_PROXY_AUTH_REQ response to WinHttpQueryHeaders. The proxy "
-                                 "requires authentication. Sending credentials."));
+            EXPECT_THAT(
+                Messages(outcome.records),
+                Contains("Received HTTP_STATUS_PROXY_AUTH_REQ response to WinHttpQueryHeaders. The proxy "
+                         "requires authentication. Sending credentials."));
         }
         // The proxy really carried the request: its log names the connection it made.
         EXPECT_THAT(proxy.Log(), ::testing::HasSubstr("127.0.0.1"));
@@ -165,8 +167,8 @@ TEST_F(ScriptedProxyTest, AuthenticationDemandWithoutSchemeFailsAtOnce) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.status, 407u);
     EXPECT_EQ(m_proxy.Requests().size(), 1u);
-    EXPECT_THAT(Messages(outcome.records),
-                Contains("GetLastError = [12150] calling WinHttpQueryAuthSchemes during Proxy Authentication processing."));
+    EXPECT_THAT(Messages(outcome.records), Contains("GetLastError = [12150] calling WinHttpQueryAuthSchemes "
+                                                    "during Proxy Authentication processing."));
 }
 
 }  // namespace

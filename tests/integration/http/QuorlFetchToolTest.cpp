@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "HttpTestSupport.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
-#include "HttpTestSupport.h"
 #include "support/NginxServer.h"
 #include "support/TinyproxyServer.h"
 
@@ -38,8 +38,8 @@ protected:
     }
 
     std::string m_quorl;
-    TempFolder m_content {"zavro-www"};
-    NginxServer m_nginx {m_content.path() + "/www"};
+    TempFolder m_content{"zavro-www"};
+    NginxServer m_nginx{m_content.path() + "/www"};
 };
 
 TEST_F(QuorlFetchToolTest, DirectTextAndFile) {
@@ -60,7 +60,7 @@ TEST_F(QuorlFetchToolTest, DirectTextAndFile) {
 
 TEST_F(QuorlFetchToolTest, ThroughTinyproxy) {
     TinyproxyServer open;
-    TinyproxyServer guarded(ProxyCredentials {"zavro", "s3cret"});
+    TinyproxyServer guarded(ProxyCredentials{"zavro", "s3cret"});
     ASSERT_TRUE(open.Start()) << open.Error();
     ASSERT_TRUE(guarded.Start()) << guarded.Error();
     const std::string openProxy = "127.0.0.1:" + std::to_string(open.Port());
@@ -70,8 +70,9 @@ TEST_F(QuorlFetchToolTest, ThroughTinyproxy) {
     EXPECT_EQ(openStatus, 0) << openOutput;
     EXPECT_THAT(openOutput, HasSubstr("<QuorlManifest/>"));
 
-    auto [authStatus, authOutput] = Run({m_nginx.Url("/package.bin"), "--out", DownloadPath(), "--proxy", guardedProxy,
-                                         "--proxy-user", "zavro", "--proxy-password", "s3cret", "--verbose"});
+    auto [authStatus, authOutput] =
+        Run({m_nginx.Url("/package.bin"), "--out", DownloadPath(), "--proxy", guardedProxy, "--proxy-user",
+             "zavro", "--proxy-password", "s3cret", "--verbose"});
     EXPECT_EQ(authStatus, 0) << authOutput;
     EXPECT_TRUE(SameBytes(ReadFile(DownloadPath()), PatternBytes(500000)));
     EXPECT_THAT(authOutput, HasSubstr("The proxy requires authentication. Sending credentials."));

@@ -45,28 +45,29 @@ std::vector<ResponseCase> ResponseCases() {
     return {
         {"ok_text", FetchMode::Text, ScriptedResponse::Status(200, "hello"), true, 200, "hello",
          "Returning buffer data (hello)."},
-        {"service_unavailable", FetchMode::Text, ScriptedResponse::Status(503, "busy"), false, 503, "unchanged",
-         "Received HTTP_STATUS_SERVICE_UNAVAIL response to WinHttpQueryHeaders."},
+        {"service_unavailable", FetchMode::Text, ScriptedResponse::Status(503, "busy"), false, 503,
+         "unchanged", "Received HTTP_STATUS_SERVICE_UNAVAIL response to WinHttpQueryHeaders."},
         {"other_status", FetchMode::Text, ScriptedResponse::Status(500, "oops"), false, 500, "unchanged",
          "Status code [500] returned from WinHttpQueryHeaders while reading response from web service."},
         {"text_cut_to_32767", FetchMode::Text, ScriptedResponse::Status(200, longText), true, 200,
          longText.substr(0, 32767), nullptr},
-        {"text_ends_at_zero_byte", FetchMode::Text, ScriptedResponse::Status(200, std::string("ab\0cd", 5)), true, 200,
-         "ab", nullptr},
-        {"text_drops_percent", FetchMode::Text, ScriptedResponse::Status(200, "50%"), true, 200, "50", nullptr},
-        {"empty_body_keeps_result", FetchMode::Text, ScriptedResponse::Status(200, ""), true, 200, "unchanged",
+        {"text_ends_at_zero_byte", FetchMode::Text, ScriptedResponse::Status(200, std::string("ab\0cd", 5)),
+         true, 200, "ab", nullptr},
+        {"text_drops_percent", FetchMode::Text, ScriptedResponse::Status(200, "50%"), true, 200, "50",
          nullptr},
-        {"text_cut_short", FetchMode::Text, CutShort(std::string(500, 'x'), 1000), false, 503, std::string(500, 'x'),
-         nullptr},
+        {"empty_body_keeps_result", FetchMode::Text, ScriptedResponse::Status(200, ""), true, 200,
+         "unchanged", nullptr},
+        {"text_cut_short", FetchMode::Text, CutShort(std::string(500, 'x'), 1000), false, 503,
+         std::string(500, 'x'), nullptr},
         {"file_whole_in_paced_chunks", FetchMode::File, paced, true, 200, binary,
          "Closed download file, [100000] total bytes downloaded."},
-        {"file_keeps_zero_byte", FetchMode::File, ScriptedResponse::Status(200, std::string("ab\0cd", 5)), true, 200,
-         std::string("ab\0cd", 5), nullptr},
+        {"file_keeps_zero_byte", FetchMode::File, ScriptedResponse::Status(200, std::string("ab\0cd", 5)),
+         true, 200, std::string("ab\0cd", 5), nullptr},
         {"file_cut_short_keeps_partial", FetchMode::File, CutShort(binary.substr(0, 500), 1000), false, 503,
          binary.substr(0, 500), "Closed download file, [500] total bytes downloaded."},
         {"file_empty_body", FetchMode::File, ScriptedResponse::Status(200, ""), true, 200, "", nullptr},
-        {"file_not_touched_on_503", FetchMode::File, ScriptedResponse::Status(503, "busy"), false, 503, "old content",
-         nullptr},
+        {"file_not_touched_on_503", FetchMode::File, ScriptedResponse::Status(503, "busy"), false, 503,
+         "old content", nullptr},
     };
 }
 
@@ -151,7 +152,8 @@ TEST_F(ScriptedResponseTest, DroppedKeptAliveConnectionIsResentOnce) {
     ScriptedResponse dropped;
     dropped.raw = "HTTP/1.1 200 OK\r\n";  // a status line, then the connection closes
     // Without proxy settings a 407 is resent once as it is, on the kept-alive connection.
-    m_server.Script("/file", {ScriptedResponse::ProxyAuthRequired(true), dropped, ScriptedResponse::Status(200, "done")});
+    m_server.Script(
+        "/file", {ScriptedResponse::ProxyAuthRequired(true), dropped, ScriptedResponse::Status(200, "done")});
     const FetchOutcome outcome = Fetch(m_server.Url("/file"), FetchMode::Text);
     EXPECT_TRUE(outcome.ok);
     EXPECT_EQ(outcome.status, 200u);
@@ -161,7 +163,8 @@ TEST_F(ScriptedResponseTest, DroppedKeptAliveConnectionIsResentOnce) {
     EXPECT_EQ(requests[0].connection, requests[1].connection);
     EXPECT_NE(requests[1].connection, requests[2].connection);
     const auto messages = Messages(outcome.records);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "error = ERROR_WINHTTP_RESEND_REQUEST, so resending request..."),
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "error = ERROR_WINHTTP_RESEND_REQUEST, so resending request..."),
               1);
 }
 
@@ -173,7 +176,8 @@ TEST_F(ScriptedResponseTest, AnswerCutShortOnFreshConnectionFails) {
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.status, 0u);
     EXPECT_EQ(m_server.Requests().size(), 1u);
-    EXPECT_THAT(Messages(outcome.records), Contains("A WinHttp* call returned an error, GetLastError returned [12152]."));
+    EXPECT_THAT(Messages(outcome.records),
+                Contains("A WinHttp* call returned an error, GetLastError returned [12152]."));
 }
 
 TEST_F(ScriptedResponseTest, RefusedConnectionFailsWithStatusZero) {
@@ -184,8 +188,10 @@ TEST_F(ScriptedResponseTest, RefusedConnectionFailsWithStatusZero) {
     const FetchOutcome outcome = Fetch(url, FetchMode::Text);
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.status, 0u);
-    EXPECT_THAT(Messages(outcome.records), Contains("WinHttpSendRequest returned [false] GetLastError returned [12029]."));
-    EXPECT_THAT(Messages(outcome.records), Contains("A WinHttp* call returned an error, GetLastError returned [12029]."));
+    EXPECT_THAT(Messages(outcome.records),
+                Contains("WinHttpSendRequest returned [false] GetLastError returned [12029]."));
+    EXPECT_THAT(Messages(outcome.records),
+                Contains("A WinHttp* call returned an error, GetLastError returned [12029]."));
 }
 
 }  // namespace

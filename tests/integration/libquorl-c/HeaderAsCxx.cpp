@@ -1,8 +1,8 @@
 // The public header included first in a C++ file compiled with -Werror -pedantic: it must
 // stand on its own and declare C linkage, or these references would not link.
-#include <quorl/quorl.h>
-
 #include "HeaderAsCxx.h"
+
+#include <quorl/quorl.h>
 
 namespace zavro::test {
 
@@ -10,7 +10,8 @@ std::vector<const void*> QuorlEntryPointsFromCxx() {
     return {reinterpret_cast<const void*>(&SetQuorlLoggingCallback),
             reinterpret_cast<const void*>(&GetNextVersionNumber),
             reinterpret_cast<const void*>(&ProxyGetNextVersionNumber),
-            reinterpret_cast<const void*>(&QuorlDownload), reinterpret_cast<const void*>(&QuorlProxyDownload)};
+            reinterpret_cast<const void*>(&QuorlDownload),
+            reinterpret_cast<const void*>(&QuorlProxyDownload)};
 }
 
 }  // namespace zavro::test

@@ -2,18 +2,17 @@
 // library only downloads and verifies a package from the published service; the library
 // exports the API and nothing else.
 
+#include <dlfcn.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
-#include "support/ChildProcess.h"
 #include "HeaderAsCxx.h"
+#include "support/ChildProcess.h"
 #include "support/QuorlService.h"
 #include "support/TestSandbox.h"
 
@@ -32,8 +31,8 @@ min-version = 5.0.0
 kind        = full
 )";
 
-const std::set<std::string> kApi = {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber",
-                                    "QuorlDownload", "QuorlProxyDownload"};
+const std::set<std::string> kApi = {"SetQuorlLoggingCallback", "GetNextVersionNumber",
+                                    "ProxyGetNextVersionNumber", "QuorlDownload", "QuorlProxyDownload"};
 
 // Standard output of a command line run by the shell.
 std::string CommandOutput(const std::string& command) {

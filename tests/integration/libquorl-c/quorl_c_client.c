@@ -7,7 +7,6 @@
  * Prints "version: V" and "path: P"; exit status 0 when everything matched, 1 otherwise.
  */
 #include <quorl/quorl.h>
-
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,7 +35,8 @@ static void ToAscii(const char16_t* text, char* out, size_t chars) {
     out[i] = '\0';
 }
 
-static int32_t OnLog(int32_t level, const char16_t* system, const char16_t* context, const char16_t* message) {
+static int32_t OnLog(int32_t level, const char16_t* system, const char16_t* context,
+                     const char16_t* message) {
     char systemText[64];
     char messageText[TEXT_CHARS];
     (void)level;
@@ -48,8 +48,8 @@ static int32_t OnLog(int32_t level, const char16_t* system, const char16_t* cont
     return 0;
 }
 
-static uint8_t OnProgress(void* userData, const char16_t* text, int32_t state, int32_t total, uint32_t current,
-                          int32_t* flag) {
+static uint8_t OnProgress(void* userData, const char16_t* text, int32_t state, int32_t total,
+                          uint32_t current, int32_t* flag) {
     (void)userData;
     (void)text;
     (void)total;
@@ -88,14 +88,16 @@ int main(int argc, char** argv) {
     char text[TEXT_CHARS];
     uint32_t status = 0;
 
-    if (argc != 5) return Fail("usage: quorl-c-client BASE-URL DOWNLOAD-FOLDER EXPECTED-VERSION EXPECTED-FILE");
+    if (argc != 5)
+        return Fail("usage: quorl-c-client BASE-URL DOWNLOAD-FOLDER EXPECTED-VERSION EXPECTED-FILE");
     if (!ToUtf16(argv[1], url, TEXT_CHARS) || !ToUtf16(argv[2], folder, TEXT_CHARS)) {
         return Fail("the URL and the folder must be ASCII and shorter than 1024 characters");
     }
-    if (SetQuorlLoggingCallback(OnLog) != OnLog) return Fail("SetQuorlLoggingCallback did not return its argument");
+    if (SetQuorlLoggingCallback(OnLog) != OnLog)
+        return Fail("SetQuorlLoggingCallback did not return its argument");
 
-    if (GetNextVersionNumber(url, 411, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN", u"", u"5.0.0",
-                             version, TEXT_CHARS, &status) != 1) {
+    if (GetNextVersionNumber(url, 411, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN", u"",
+                             u"5.0.0", version, TEXT_CHARS, &status) != 1) {
         fprintf(stderr, "quorl-c-client: GetNextVersionNumber failed, status %u\n", (unsigned)status);
         return 1;
     }
@@ -103,8 +105,8 @@ int main(int argc, char** argv) {
     printf("version: %s\n", text);
     if (strcmp(text, argv[3]) != 0) return Fail("the version differs from the expected one");
 
-    if (QuorlDownload(url, 411, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN", u"", u"5.0.0", folder,
-                      path, TEXT_CHARS, &status, OnProgress, NULL) != 1) {
+    if (QuorlDownload(url, 411, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN", u"", u"5.0.0",
+                      folder, path, TEXT_CHARS, &status, OnProgress, NULL) != 1) {
         fprintf(stderr, "quorl-c-client: QuorlDownload failed, status %u\n", (unsigned)status);
         return 1;
     }

@@ -1,8 +1,9 @@
 // What quorl-publish refuses to publish: a catalog with mistakes, names the client could not
 // use, a manifest the client could not read. A refusal names the catalog line, exits 1 and
 // leaves the site untouched.
-#include <filesystem>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "QuorlServiceSupport.h"
 #include "support/TestSandbox.h"
@@ -17,7 +18,8 @@ class CatalogRefusalTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(m_packages);
-        for (const char* name : {"a.bin", "b.bin", "my package.bin"}) WriteFile(m_packages + "/" + name, name);
+        for (const char* name : {"a.bin", "b.bin", "my package.bin"})
+            WriteFile(m_packages + "/" + name, name);
     }
 
     // Publishes the catalog; expects a refusal whose message holds expected.
@@ -44,15 +46,19 @@ TEST_F(CatalogRefusalTest, MistakesAreReportedWithFileAndLine) {
     const Case cases[] = {
         {"[a.bin]\nproduct = 411\npackage = ThreatDef\nmin-version = 100\nkind = full\n",
          "packages.ini:1: [a.bin] lacks the required key \"version\""},
-        {"[a.bin]\n" + good + "product = 41x\n", "packages.ini:7: duplicate key \"product\" (first on line 2)"},
+        {"[a.bin]\n" + good + "product = 41x\n",
+         "packages.ini:7: duplicate key \"product\" (first on line 2)"},
         {"[a.bin]\nproduct = 41x\npackage = ThreatDef\nversion = 101\nmin-version = 100\nkind = full\n",
          "packages.ini:2: product \"41x\" is not a whole number"},
-        {"[a.bin]\nproduct = 4294967707\npackage = ThreatDef\nversion = 101\nmin-version = 100\nkind = full\n",
+        {"[a.bin]\nproduct = 4294967707\npackage = ThreatDef\nversion = 101\nmin-version = 100\nkind = "
+         "full\n",
          "packages.ini:2: product \"4294967707\" is not a whole number"},
         {"[a.bin]\n" + good + "colour = red\n", "packages.ini:7: unknown key \"colour\""},
-        {"[a.bin]\n" + good + "\n[a.bin]\n" + good, "packages.ini:8: [a.bin] is listed twice (first on line 1)"},
+        {"[a.bin]\n" + good + "\n[a.bin]\n" + good,
+         "packages.ini:8: [a.bin] is listed twice (first on line 1)"},
         {"product = 411\n[a.bin]\n" + good, "packages.ini:1: \"product\" comes before the first [file name]"},
-        {"# comment\n[a.bin]\n" + good + "just words\n", "packages.ini:8: expected \"[file name]\" or \"key = value\""},
+        {"# comment\n[a.bin]\n" + good + "just words\n",
+         "packages.ini:8: expected \"[file name]\" or \"key = value\""},
         {"[a.bin]\nproduct = 411\npackage = ThreatDef\nversion = 101\nmin-version = 100\nkind = partial\n",
          "packages.ini:6: kind \"partial\" is neither \"full\" nor \"incremental\""},
         {"[a.bin]\nproduct = 411\npackage = Software\nversion = 5.1\nmin-version = 5.1.0\nkind = full\n",
@@ -69,7 +75,9 @@ TEST_F(CatalogRefusalTest, MistakesAreReportedWithFileAndLine) {
         {"[a.bin]\nproduct = 411\npackage = ../Software\nversion = 2\nmin-version = 1\nkind = full\n",
          "packages.ini:3: package \"../Software\" may hold only letters"},
         {"[missing.bin]\n" + good, "packages.ini:1: there is no file"},
-        {"[my package.bin]\n" + good, "packages.ini:1: file name \"my package.bin\" holds a blank, which a URL can carry only %-escaped and a "
+        {"[my package.bin]\n" + good,
+         "packages.ini:1: file name \"my package.bin\" holds a blank, which a URL can carry only %-escaped "
+         "and a "
          "manifest cannot hold \"%\"; rename the file"},
         {"[..]\n" + good, "packages.ini:1: file name \"..\" is not a file name"},
         {"[]\n" + good, "packages.ini:1: file name is empty"},
@@ -102,7 +110,8 @@ TEST_F(CatalogRefusalTest, ManifestLargerThanTheClientReadsIsRefused) {
     for (int i = 0; i < 120; ++i) {
         const std::string name = "defs-" + std::to_string(1000 + i) + ".bin";
         WriteFile(m_packages + "/" + name, name);
-        catalog += "[" + name + "]\nproduct = 411\npackage = ThreatDef\nversion = " + std::to_string(1000 + i) +
+        catalog += "[" + name +
+                   "]\nproduct = 411\npackage = ThreatDef\nversion = " + std::to_string(1000 + i) +
                    "\nmin-version = " + std::to_string(999 + i) + "\nkind = incremental\n";
     }
     ExpectRefused(catalog, "manifests/411/ThreatDef.xml would be");

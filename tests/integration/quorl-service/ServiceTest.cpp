@@ -1,13 +1,14 @@
 // The published site served by nginx under the generated configuration, as the update client
 // meets it: manifest queries, package downloads, plain queries and status reports.
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <gtest/gtest.h>
 
-#include "lmx/QuorlManifest/ParseQuorlManifest.h"
 #include "QuorlServiceSupport.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
 #include "support/TestSandbox.h"
 
 namespace zavro::test {
@@ -32,17 +33,21 @@ struct ExpectedManifest {
 
 // What the fixture catalog says, manifest by manifest.
 const std::vector<ExpectedManifest> kFixtureManifests = {
-    {"411", "Software",
+    {"411",
+     "Software",
      {{"zavro-setup-5.1.0.bin", "5.0.0", "5.1.0", 0, "Software", "en", "", "2026-11-30"},
-      {"zavro-setup-5.1.2.bin", "5.1.0", "5.1.2", 1, "Software", "en", "minOS=5.1;minID=100;maxID=900", "2026-12-01"}}},
-    {"411", "ThreatDef",
+      {"zavro-setup-5.1.2.bin", "5.1.0", "5.1.2", 1, "Software", "en", "minOS=5.1;minID=100;maxID=900",
+       "2026-12-01"}}},
+    {"411",
+     "ThreatDef",
      {{"defs-100.bin", "0", "100", 0, "ThreatDef", "all", "", ""},
       {"defs-101.bin", "100", "101", 1, "ThreatDef", "all", "", "2026-12-02"}}},
     {"410", "Software", {{"fennick-2.0.bin", "1.0", "2.0", 0, "SoftwareInstaller", "all", "", ""}}},
 };
 
 std::string TodayUtc() {
-    const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
+    const std::chrono::year_month_day today{
+        std::chrono::floor<std::chrono::days>(std::chrono::system_clock::now())};
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(today.year()),
                   static_cast<unsigned>(today.month()), static_cast<unsigned>(today.day()));
@@ -79,7 +84,8 @@ TEST_F(QuorlServiceTest, ManifestQueryAnswersEachManifestWhosePackagesDownloadIn
         int code = -1;
         std::string errorText;
         ASSERT_TRUE(TqXmlQuorlManifest::ParseQuorlManifest(manifest, reply.body.c_str(), &code, &errorText))
-            << code << " " << errorText << "\n" << reply.body;
+            << code << " " << errorText << "\n"
+            << reply.body;
         ASSERT_EQ(manifest.QuorlPackage().size(), expected.packages.size());
 
         for (size_t i = 0; i < expected.packages.size(); ++i) {
@@ -96,12 +102,13 @@ TEST_F(QuorlServiceTest, ManifestQueryAnswersEachManifestWhosePackagesDownloadIn
             EXPECT_EQ(got.QuorlPackageType().Language(), want.language);
             EXPECT_EQ(got.QuorlPackageType().PackageTypeData(), want.typeData);
             if (want.releaseDate.empty()) {
-                EXPECT_TRUE(got.ReleaseDate() == dayBefore || got.ReleaseDate() == TodayUtc()) << got.ReleaseDate();
+                EXPECT_TRUE(got.ReleaseDate() == dayBefore || got.ReleaseDate() == TodayUtc())
+                    << got.ReleaseDate();
             } else {
                 EXPECT_EQ(got.ReleaseDate(), want.releaseDate);
             }
-            ASSERT_EQ(got.URL(),
-                      service.Url("/packages/" + expected.product + "/" + expected.package + "/" + want.file));
+            ASSERT_EQ(got.URL(), service.Url("/packages/" + expected.product + "/" + expected.package + "/" +
+                                             want.file));
 
             const HttpReply download = HttpGet(got.URL());
             EXPECT_EQ(download.status, 200);
@@ -174,7 +181,8 @@ TEST_F(QuorlServiceTest, RepublishingWithdrawsWhatTheCatalogNoLongerLists) {
     EXPECT_FALSE(FileExists(m_site + "/manifests/410/Software.xml"));
     EXPECT_FALSE(std::filesystem::exists(m_site + "/packages/411/Software"));
     EXPECT_FALSE(std::filesystem::exists(m_site + "/packages/410"));
-    EXPECT_EQ(ReadFile(m_site + "/packages/411/ThreatDef/defs-101.bin"), ReadFile(m_packages + "/defs-101.bin"));
+    EXPECT_EQ(ReadFile(m_site + "/packages/411/ThreatDef/defs-101.bin"),
+              ReadFile(m_packages + "/defs-101.bin"));
 
     TqXmlQuorlManifest::CQuorl manifest;
     const std::string text = ReadFile(m_site + "/manifests/411/ThreatDef.xml");
@@ -185,7 +193,8 @@ TEST_F(QuorlServiceTest, RepublishingWithdrawsWhatTheCatalogNoLongerLists) {
     EXPECT_EQ(manifest.QuorlPackage().item(1).MD5(), lower);
     // Nothing but the published files: no temporary names left behind.
     size_t files = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_site)) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_site))
+        files += entry.is_regular_file();
     EXPECT_EQ(files, 3u);
 }
 

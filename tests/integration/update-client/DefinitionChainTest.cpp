@@ -4,8 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "update/DefinitionChain.h"
 #include "UpdateClientFixture.h"
+#include "update/DefinitionChain.h"
 
 namespace zavro::test {
 namespace {
@@ -43,13 +43,14 @@ TEST_F(UpdateClientTest, DefinitionChainDownloadsTheLinksOnePassReaches) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.product) + " from " + c.requestorVersion);
-        QuorlRequestParameters parameters {BaseUrl(), c.product, "5.0.0", "000", "", 0, "Caldorn",
-                                           "ThreatDef", "EN", "", c.requestorVersion};
+        QuorlRequestParameters parameters{BaseUrl(), c.product, "5.0.0",           "000",
+                                          "",        0,         "Caldorn",         "ThreatDef",
+                                          "EN",      "",        c.requestorVersion};
         ProgressRecorder progress;
         uint32_t status = 0;
         std::string list;
-        EXPECT_TRUE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status, &ProgressRecorder::Callback,
-                                         &progress, nullptr));
+        EXPECT_TRUE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
+                                         &ProgressRecorder::Callback, &progress, nullptr));
         EXPECT_EQ(status, 200u);
 
         std::vector<std::string> expectedPaths;

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "UpdateClientFixture.h"
 #include "support/RecordedLog.h"
 #include "support/ScriptedHttpServer.h"
-#include "UpdateClientFixture.h"
 
 namespace zavro::test {
 namespace {
@@ -55,7 +55,8 @@ TEST_F(UpdateClientTest, DownloadsTheChosenPackageAndValidatesItsDigestInEitherC
             // The service really offers the digest in this case.
             const std::string digest = ServedDigest(c.request.product, c.request.package);
             ASSERT_EQ(digest.size(), 32u);
-            EXPECT_EQ(digest.find_first_of(md5Case == "lower" ? "ABCDEF" : "abcdef"), std::string::npos) << digest;
+            EXPECT_EQ(digest.find_first_of(md5Case == "lower" ? "ABCDEF" : "abcdef"), std::string::npos)
+                << digest;
 
             const DownloadOutcome outcome = Download(c.request);
             EXPECT_EQ(outcome.result, 1);
@@ -112,7 +113,8 @@ TEST_F(UpdateClientTest, DigestMismatchDeletesTheFileAndFails) {
     EXPECT_EQ(outcome.status, 200u);
     EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
     ExpectFinalCall(outcome.progress, 2);
-    EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" + PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
+    EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" +
+                                              PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
                                               "> failed, MD5 didn't validate."));
 }
 
@@ -129,7 +131,8 @@ TEST_F(UpdateClientTest, CancelFromTheProgressFunctionLeavesNoFile) {
         ASSERT_EQ(outcome.progress.calls.size(), static_cast<size_t>(cancelAtCall) + 1);
         ExpectFinalCall(outcome.progress, 2);
     }
-    EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" + PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
+    EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" +
+                                              PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
                                               "> failed HTTP StatusCode = [10200]."));
 }
 
@@ -142,7 +145,8 @@ TEST_F(UpdateClientTest, ABodyCutShortFails) {
     cut.body = bytes.substr(0, bytes.size() / 2);
     cut.contentLength = bytes.size();
     packageHost.Script("/cut/zavro-setup-5.1.0.bin", {cut});
-    ReplacePackageUrl(411, "Software", "zavro-setup-5.1.0.bin", packageHost.Url("/cut/zavro-setup-5.1.0.bin"));
+    ReplacePackageUrl(411, "Software", "zavro-setup-5.1.0.bin",
+                      packageHost.Url("/cut/zavro-setup-5.1.0.bin"));
 
     const DownloadOutcome outcome = Download({"Software", "5.0.0"});
     EXPECT_EQ(outcome.result, 0);

@@ -3,24 +3,23 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "support/TinyproxyServer.h"
 #include "UpdateClientFixture.h"
 #include "platform/Utf.h"
+#include "support/TinyproxyServer.h"
 
 namespace zavro::test {
 namespace {
 
-using ::testing::HasSubstr;
 using platform::Utf8ToUtf16;
+using ::testing::HasSubstr;
 
 TEST_F(UpdateClientTest, ProxyLookupFindsTheVersionAndKeepsTheBufferWhenNothingIsNewer) {
     TinyproxyServer proxy;
     ASSERT_TRUE(proxy.Start()) << proxy.Error();
-    const ProxyArgs args {proxy.Address(), proxy.Port(), "", ""};
+    const ProxyArgs args{proxy.Address(), proxy.Port(), "", ""};
 
     const LookupOutcome found = NextVersion({"Software", "5.1.0"}, &args, 260, "previous");
     EXPECT_EQ(found.result, 1);
@@ -48,30 +47,30 @@ TEST_F(UpdateClientTest, ProxyLookupReadsTheBufferNoFurtherThanItsSize) {
 
     const std::u16string url = Utf8ToUtf16(BaseUrl()), host = Utf8ToUtf16(proxy.Address());
     uint32_t status = 0;
-    const int32_t result = ProxyGetNextVersionNumber(host.c_str(), proxy.Port(), 0, nullptr, u"", u"", url.c_str(),
-                                                     411, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software", u"EN",
-                                                     u"", u"5.1.2", buffer, kChars, &status);
+    const int32_t result = ProxyGetNextVersionNumber(
+        host.c_str(), proxy.Port(), 0, nullptr, u"", u"", url.c_str(), 411, u"5.0.0", u"000", u"", 0,
+        u"Caldorn", u"Software", u"EN", u"", u"5.1.2", buffer, kChars, &status);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(std::u16string(buffer), u"previou");  // kept, cut to the buffer
     ::munmap(pages, 2 * page);
 }
 
 TEST_F(UpdateClientTest, ProxyDownloadSendsCredentialsWhenAsked) {
-    TinyproxyServer proxy(ProxyCredentials {"zavro", "s3cret"});
+    TinyproxyServer proxy(ProxyCredentials{"zavro", "s3cret"});
     ASSERT_TRUE(proxy.Start()) << proxy.Error();
 
-    const ProxyArgs good {proxy.Address(), proxy.Port(), "zavro", "s3cret"};
+    const ProxyArgs good{proxy.Address(), proxy.Port(), "zavro", "s3cret"};
     const DownloadOutcome outcome = Download({"Software", "5.0.0"}, 0, &good);
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(outcome.status, 200u);
     EXPECT_TRUE(ReadFile(outcome.path) == PackageBytes("zavro-setup-5.1.0.bin"));
     EXPECT_THAT(proxy.Log(), HasSubstr("zavro-setup-5.1.0.bin"));
 
-    const ProxyArgs wrong {proxy.Address(), proxy.Port(), "zavro", "wrong"};
+    const ProxyArgs wrong{proxy.Address(), proxy.Port(), "zavro", "wrong"};
     const DownloadOutcome refused = Download({"Software", "5.1.0"}, 0, &wrong);
     EXPECT_EQ(refused.result, 0);
     EXPECT_NE(refused.status, 200u);
-    EXPECT_EQ(FolderEntries(Downloads()), std::vector<std::string> {"zavro-setup-5.1.0.bin"});
+    EXPECT_EQ(FolderEntries(Downloads()), std::vector<std::string>{"zavro-setup-5.1.0.bin"});
 }
 
 }  // namespace

@@ -4,10 +4,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "UpdateClientFixture.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/TinyproxyServer.h"
-#include "UpdateClientFixture.h"
 
 namespace zavro::test {
 namespace {
@@ -21,7 +21,7 @@ class QuorlToolTest : public UpdateClientTest {
 protected:
     // Runs build/bin/quorl with standard output and error kept apart.
     ToolRun Quorl(const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv {BuildProgram("quorl")};
+        std::vector<std::string> argv{BuildProgram("quorl")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         return RunProgramSeparately(argv);
     }
@@ -77,7 +77,8 @@ TEST_F(QuorlToolTest, FailuresAndBadUsage) {
         std::string message;
     };
     const Case cases[] = {
-        {With("download", Service({"--product", "999", "--folder", Downloads()})), 1, "quorl: failed, status 404"},
+        {With("download", Service({"--product", "999", "--folder", Downloads()})), 1,
+         "quorl: failed, status 404"},
         {With("next-version", Service({"--product", "999"})), 1, "quorl: failed, status 404"},
         {With("download", {"--folder", Downloads()}), 2, "--url is required"},
         {With("next-version", Service({"--stage", "two"})), 2, "--stage takes a whole number"},
@@ -99,11 +100,12 @@ TEST_F(QuorlToolTest, FailuresAndBadUsage) {
 }
 
 TEST_F(QuorlToolTest, ProxyOptionsReachTheProxy) {
-    TinyproxyServer proxy(ProxyCredentials {"zavro", "s3cret"});
+    TinyproxyServer proxy(ProxyCredentials{"zavro", "s3cret"});
     ASSERT_TRUE(proxy.Start()) << proxy.Error();
     const std::string address = proxy.Address() + ":" + std::to_string(proxy.Port());
-    const ToolRun run = Quorl(With("download", Service({"--folder", Downloads(), "--proxy", address, "--proxy-user",
-                                                        "zavro", "--proxy-password", "s3cret", "--verbose"})));
+    const ToolRun run =
+        Quorl(With("download", Service({"--folder", Downloads(), "--proxy", address, "--proxy-user", "zavro",
+                                        "--proxy-password", "s3cret", "--verbose"})));
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, Downloads() + "/zavro-setup-5.1.0.bin\n");
     EXPECT_THAT(run.err, HasSubstr("The proxy requires authentication. Sending credentials."));
@@ -113,11 +115,31 @@ TEST_F(QuorlToolTest, ProxyOptionsReachTheProxy) {
 TEST_F(QuorlToolTest, HelpNamesEveryOptionWithItsDefault) {
     const ToolRun run = Quorl({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* text :
-         {"next-version", "download", "fetch", "--url", "--product N", "default 411", "--app-version", "--site-id",
-          "default 000", "--status", "--stage", "--vendor", "default Caldorn", "--package", "default Software",
-          "--language", "default EN", "--user-key", "--requestor-version", "default 5.0.0", "--folder", "--proxy HOST:PORT",
-          "--proxy-user", "--proxy-password", "--verbose"}) {
+    for (const char* text : {"next-version",
+                             "download",
+                             "fetch",
+                             "--url",
+                             "--product N",
+                             "default 411",
+                             "--app-version",
+                             "--site-id",
+                             "default 000",
+                             "--status",
+                             "--stage",
+                             "--vendor",
+                             "default Caldorn",
+                             "--package",
+                             "default Software",
+                             "--language",
+                             "default EN",
+                             "--user-key",
+                             "--requestor-version",
+                             "default 5.0.0",
+                             "--folder",
+                             "--proxy HOST:PORT",
+                             "--proxy-user",
+                             "--proxy-password",
+                             "--verbose"}) {
         EXPECT_THAT(run.out, HasSubstr(text));
     }
 }

@@ -73,12 +73,15 @@ struct FixtureFile {
 
 // Sizes below, at and across the client's read sizes, and one of a single byte.
 constexpr FixtureFile kFiles[] = {
-    {"zavro-setup-5.1.0.bin", 200003}, {"zavro-setup-5.1.2.bin", 16384},   {"defs-100.bin", 40000},
-    {"defs-101.bin", 1},               {"defs-102.bin", 32768},           {"reversed-defs-102.bin", 5000},
+    {"zavro-setup-5.1.0.bin", 200003}, {"zavro-setup-5.1.2.bin", 16384},
+    {"defs-100.bin", 40000},           {"defs-101.bin", 1},
+    {"defs-102.bin", 32768},           {"reversed-defs-102.bin", 5000},
     {"reversed-defs-101.bin", 7000},
 };
 
-std::u16string Wide(const std::string& text) { return Utf8ToUtf16(text); }
+std::u16string Wide(const std::string& text) {
+    return Utf8ToUtf16(text);
+}
 
 }  // namespace
 
@@ -107,7 +110,8 @@ uint8_t ProgressRecorder::Callback(void* userData, const char16_t* text, int32_t
                                    uint32_t current, int32_t* flag) {
     auto* recorder = static_cast<ProgressRecorder*>(userData);
     recorder->calls.push_back({Utf16ToUtf8(text), state, total, current, flag ? *flag : -1});
-    const bool cancel = recorder->cancelAtCall > 0 && static_cast<int>(recorder->calls.size()) >= recorder->cancelAtCall;
+    const bool cancel =
+        recorder->cancelAtCall > 0 && static_cast<int>(recorder->calls.size()) >= recorder->cancelAtCall;
     return cancel ? 0 : 1;
 }
 
@@ -115,12 +119,15 @@ void UpdateClientTest::SetUp() {
     std::filesystem::create_directories(m_packages);
     std::filesystem::create_directories(Downloads());
     ASSERT_TRUE(WriteFile(m_packages + "/packages.ini", FixtureCatalog()));
-    for (const FixtureFile& file : kFiles) ASSERT_TRUE(WriteFile(m_packages + "/" + file.name, PackageBytes(file.name)));
+    for (const FixtureFile& file : kFiles)
+        ASSERT_TRUE(WriteFile(m_packages + "/" + file.name, PackageBytes(file.name)));
     std::string error;
     ASSERT_TRUE(m_service.Start(error)) << error;
 }
 
-void UpdateClientTest::TearDown() { SetQuorlLoggingCallback(nullptr); }
+void UpdateClientTest::TearDown() {
+    SetQuorlLoggingCallback(nullptr);
+}
 
 std::string UpdateClientTest::ManifestFile(int32_t product, const std::string& package) const {
     return m_site + "/manifests/" + std::to_string(product) + "/" + package + ".xml";
@@ -139,8 +146,8 @@ std::string UpdateClientTest::ServedDigest(int32_t product, const std::string& p
     return manifest.substr(start + 5, end == std::string::npos ? std::string::npos : end - start - 5);
 }
 
-void UpdateClientTest::ReplacePackageUrl(int32_t product, const std::string& package, const std::string& fileName,
-                                         const std::string& newUrl) {
+void UpdateClientTest::ReplacePackageUrl(int32_t product, const std::string& package,
+                                         const std::string& fileName, const std::string& newUrl) {
     const std::string file = ManifestFile(product, package);
     std::string manifest = ReadFile(file);
     const std::string oldAttribute = "URL=\"" + PackageUrl(product, package, fileName) + "\"";
@@ -159,23 +166,25 @@ DownloadOutcome UpdateClientTest::Download(const Request& request, int cancelAtC
                          requestor = Wide(request.requestorVersion), site = Wide(request.siteId),
                          folder = Wide(downloadFolder.value_or(Downloads()));
     if (proxy) {
-        const std::u16string host = Wide(proxy->host), user = Wide(proxy->user), password = Wide(proxy->password);
-        outcome.result = QuorlProxyDownload(host.c_str(), proxy->port, 1, nullptr, user.c_str(), password.c_str(),
-                                            url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0, u"Caldorn",
-                                            package.c_str(), u"EN", u"", requestor.c_str(), folder.c_str(),
-                                            path.data(), pathChars, &outcome.status, &ProgressRecorder::Callback,
-                                            &outcome.progress);
+        const std::u16string host = Wide(proxy->host), user = Wide(proxy->user),
+                             password = Wide(proxy->password);
+        outcome.result =
+            QuorlProxyDownload(host.c_str(), proxy->port, 1, nullptr, user.c_str(), password.c_str(),
+                               url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0, u"Caldorn",
+                               package.c_str(), u"EN", u"", requestor.c_str(), folder.c_str(), path.data(),
+                               pathChars, &outcome.status, &ProgressRecorder::Callback, &outcome.progress);
     } else {
-        outcome.result = QuorlDownload(url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0, u"Caldorn",
-                                       package.c_str(), u"EN", u"", requestor.c_str(), folder.c_str(), path.data(),
-                                       pathChars, &outcome.status, &ProgressRecorder::Callback, &outcome.progress);
+        outcome.result =
+            QuorlDownload(url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0, u"Caldorn",
+                          package.c_str(), u"EN", u"", requestor.c_str(), folder.c_str(), path.data(),
+                          pathChars, &outcome.status, &ProgressRecorder::Callback, &outcome.progress);
     }
     outcome.path = Utf16ToUtf8(path.c_str());
     return outcome;
 }
 
-LookupOutcome UpdateClientTest::NextVersion(const Request& request, const ProxyArgs* proxy, uint32_t versionChars,
-                                            const std::string& initialText) {
+LookupOutcome UpdateClientTest::NextVersion(const Request& request, const ProxyArgs* proxy,
+                                            uint32_t versionChars, const std::string& initialText) {
     LookupOutcome outcome;
     std::u16string buffer(versionChars, u'\0');
     const std::u16string initial = Wide(initialText);
@@ -183,15 +192,16 @@ LookupOutcome UpdateClientTest::NextVersion(const Request& request, const ProxyA
     const std::u16string url = Wide(BaseUrl()), package = Wide(request.package),
                          requestor = Wide(request.requestorVersion), site = Wide(request.siteId);
     if (proxy) {
-        const std::u16string host = Wide(proxy->host), user = Wide(proxy->user), password = Wide(proxy->password);
-        outcome.result = ProxyGetNextVersionNumber(host.c_str(), proxy->port, 0, u"", user.c_str(), password.c_str(),
-                                                   url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0,
-                                                   u"Caldorn", package.c_str(), u"EN", u"", requestor.c_str(),
-                                                   buffer.data(), versionChars, &outcome.status);
+        const std::u16string host = Wide(proxy->host), user = Wide(proxy->user),
+                             password = Wide(proxy->password);
+        outcome.result = ProxyGetNextVersionNumber(
+            host.c_str(), proxy->port, 0, u"", user.c_str(), password.c_str(), url.c_str(), request.product,
+            u"5.0.0", site.c_str(), u"", 0, u"Caldorn", package.c_str(), u"EN", u"", requestor.c_str(),
+            buffer.data(), versionChars, &outcome.status);
     } else {
-        outcome.result = GetNextVersionNumber(url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0, u"Caldorn",
-                                              package.c_str(), u"EN", u"", requestor.c_str(), buffer.data(),
-                                              versionChars, &outcome.status);
+        outcome.result = GetNextVersionNumber(url.c_str(), request.product, u"5.0.0", site.c_str(), u"", 0,
+                                              u"Caldorn", package.c_str(), u"EN", u"", requestor.c_str(),
+                                              buffer.data(), versionChars, &outcome.status);
     }
     outcome.version = Utf16ToUtf8(buffer.c_str());
     return outcome;

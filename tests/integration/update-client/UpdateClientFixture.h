@@ -3,13 +3,12 @@
 // served by nginx on loopback, and calls of libquorl's C interface with what came back.
 
 #include <gtest/gtest.h>
+#include <quorl/quorl.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <quorl/quorl.h>
 
 #include "support/QuorlService.h"
 #include "support/TestSandbox.h"
@@ -31,8 +30,8 @@ struct ProgressRecorder {
     int cancelAtCall = 0;
     std::vector<ProgressCall> calls;
 
-    static uint8_t Callback(void* userData, const char16_t* text, int32_t state, int32_t total, uint32_t current,
-                            int32_t* flag);
+    static uint8_t Callback(void* userData, const char16_t* text, int32_t state, int32_t total,
+                            uint32_t current, int32_t* flag);
 };
 
 // The request values; the defaults are the installer's.
@@ -86,10 +85,11 @@ protected:
 
     // QuorlDownload (or QuorlProxyDownload with a proxy) into downloadFolder (default: Downloads()).
     DownloadOutcome Download(const Request& request, int cancelAtCall = 0, const ProxyArgs* proxy = nullptr,
-                             std::optional<std::string> downloadFolder = std::nullopt, uint32_t pathChars = 4096);
+                             std::optional<std::string> downloadFolder = std::nullopt,
+                             uint32_t pathChars = 4096);
     // GetNextVersionNumber, or ProxyGetNextVersionNumber with a proxy; the buffer starts as initialText.
-    LookupOutcome NextVersion(const Request& request, const ProxyArgs* proxy = nullptr, uint32_t versionChars = 260,
-                              const std::string& initialText = {});
+    LookupOutcome NextVersion(const Request& request, const ProxyArgs* proxy = nullptr,
+                              uint32_t versionChars = 260, const std::string& initialText = {});
 
     // The download folder, created fresh for the test.
     std::string Downloads() const { return m_sandbox.scratch() + "/downloads"; }
@@ -99,7 +99,7 @@ protected:
     TestSandbox m_sandbox;
     std::string m_packages = m_sandbox.scratch() + "/packages";
     std::string m_site = m_sandbox.scratch() + "/site";
-    QuorlService m_service {m_packages, m_site};
+    QuorlService m_service{m_packages, m_site};
 };
 
 }  // namespace zavro::test

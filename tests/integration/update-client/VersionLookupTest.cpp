@@ -25,7 +25,8 @@ TEST_F(UpdateClientTest, VersionLookupReportsTheChosenPackage) {
         {{"Software", "5.0.0"}, 8, "zavro-s"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.request.package + " " + c.request.requestorVersion + " into " + std::to_string(c.versionChars));
+        SCOPED_TRACE(c.request.package + " " + c.request.requestorVersion + " into " +
+                     std::to_string(c.versionChars));
         const LookupOutcome outcome = NextVersion(c.request, nullptr, c.versionChars, "previous");
         EXPECT_EQ(outcome.result, 1);
         EXPECT_EQ(outcome.status, 200u);

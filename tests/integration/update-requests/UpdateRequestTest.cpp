@@ -1,22 +1,21 @@
 // The update client's query, machine probes and status report, against our registry in a
 // sandbox and a scripted service (directly and through a real tinyproxy).
 
+#include <curl/curl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include <curl/curl.h>
-
-#include "update/HelperCB.h"
-#include "update/MachineProbes.h"
-#include "update/QuorlLog.h"
 #include "platform/Registry.h"
-#include "update/ReportUpdateStatus.h"
 #include "support/RecordedLog.h"
 #include "support/ScriptedHttpServer.h"
 #include "support/TestSandbox.h"
 #include "support/TinyproxyServer.h"
+#include "update/HelperCB.h"
+#include "update/MachineProbes.h"
+#include "update/QuorlLog.h"
+#include "update/ReportUpdateStatus.h"
 #include "update/WebRequest.h"
 
 namespace zavro::test {
@@ -76,12 +75,13 @@ TEST(OSNameRule, Table) {
     const std::pair<const char*, const char*> cases[] = {
         {"Microsoft Windows XP", "Windows%20XP"},
         {"Microsoft\t Windows 7 Ultimate  ", "Windows%207%20Ultimate"},
-        {"Windows 10 Pro", "Windows 10 Pro"},       // no prefix: unchanged, spaces kept
+        {"Windows 10 Pro", "Windows 10 Pro"},        // no prefix: unchanged, spaces kept
         {"microsoft Windows", "microsoft Windows"},  // the prefix is case-sensitive
         {"Microsoft", ""},
         {"Debian GNU/Linux 12 (bookworm)", "Debian GNU/Linux 12 (bookworm)"},
     };
-    for (const auto& [productName, expected] : cases) EXPECT_EQ(OSNameFromProductName(productName), expected) << productName;
+    for (const auto& [productName, expected] : cases)
+        EXPECT_EQ(OSNameFromProductName(productName), expected) << productName;
 }
 
 TEST_F(UpdateRequestTest, QueryCarriesRegistryNameAndServicePackAndIsLogged) {
@@ -102,7 +102,8 @@ TEST_F(UpdateRequestTest, QueryCarriesRegistryNameAndServicePackAndIsLogged) {
 TEST_F(UpdateRequestTest, WithoutRegistryNameTheSystemPrettyNameIsUsed) {
     const std::string osRelease = m_sandbox.root() + "/etc/os-release";
     std::filesystem::create_directories(m_sandbox.root() + "/etc");
-    ASSERT_TRUE(WriteFile(osRelease, "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"));
+    ASSERT_TRUE(
+        WriteFile(osRelease, "NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n"));
     EXPECT_EQ(GetOSName(), "Debian%20GNU/Linux%2012%20(bookworm)");
     EXPECT_EQ(GetServicePack(), 0);
     // Worked out once per process: a registry name that appears later changes nothing.
@@ -117,7 +118,8 @@ TEST_F(UpdateRequestTest, LongQueryIsCutToTheBuffer) {
     std::string query;
     ConstructWebRequest(p, query, kWebRequestChars, true);
     EXPECT_EQ(query.size(), kWebRequestChars - 1);
-    EXPECT_EQ(query, FormatWebRequest(p, GetOSName(), GetServicePack(), true).substr(0, kWebRequestChars - 1));
+    EXPECT_EQ(query,
+              FormatWebRequest(p, GetOSName(), GetServicePack(), true).substr(0, kWebRequestChars - 1));
 }
 
 class ReportUpdateStatusTest : public UpdateRequestTest {
@@ -139,7 +141,8 @@ protected:
 
 TEST_F(ReportUpdateStatusTest, ErrorTextReachesTheServiceIntact) {
     const char* messages[] = {
-        "engine failed: code=5 & retry #2 at 100% \xC3\xBC" "ber",
+        "engine failed: code=5 & retry #2 at 100% \xC3\xBC"
+        "ber",
         "",
         "a+b/c?d",
     };
@@ -157,14 +160,16 @@ TEST_F(ReportUpdateStatusTest, ErrorTextReachesTheServiceIntact) {
 
 TEST_F(ReportUpdateStatusTest, OverlongErrorTextIsLoggedWholeAndSentCutAtACharacter) {
     // 340 + 3 x 225 = 1015 encoded characters; the euro sign (9 more) no longer fits in 1023.
-    const std::string message = std::string(340, 'x') + std::string(225, ' ') + "\xE2\x82\xAC" "end";
+    const std::string message = std::string(340, 'x') + std::string(225, ' ') +
+                                "\xE2\x82\xAC"
+                                "end";
     EXPECT_TRUE(ReportUpdateStatus(SampleParameters(m_service.Url("/q")), message, nullptr));
     const std::string received = ReceivedResult();
     EXPECT_LE(received.size(), 1023u);
     EXPECT_EQ(UrlDecode(received), message.substr(0, 340 + 225));
     EXPECT_THAT(Messages(m_log.Records()),
-                Contains("Error encoding the URL to send to QUORL orignal update failed error message was <" + message +
-                         ">."));
+                Contains("Error encoding the URL to send to QUORL orignal update failed error message was <" +
+                         message + ">."));
 }
 
 TEST_F(ReportUpdateStatusTest, FailedReportIsLoggedWithStatus) {
@@ -180,9 +185,9 @@ TEST_F(ReportUpdateStatusTest, FailedReportIsLoggedWithStatus) {
 }
 
 TEST_F(ReportUpdateStatusTest, ProxyArgumentsEntryGoesThroughTheProxy) {
-    TinyproxyServer proxy(ProxyCredentials {"zavro", "s3cret"});
+    TinyproxyServer proxy(ProxyCredentials{"zavro", "s3cret"});
     ASSERT_TRUE(proxy.Start()) << proxy.Error();
-    const ProxyArguments arguments {proxy.Address(), proxy.Port(), 1, "ignored", "zavro", "s3cret"};
+    const ProxyArguments arguments{proxy.Address(), proxy.Port(), 1, "ignored", "zavro", "s3cret"};
     EXPECT_TRUE(ReportUpdateStatus(arguments, SampleParameters(m_service.Url("/q")), "via proxy"));
     EXPECT_EQ(UrlDecode(ReceivedResult()), "via proxy");
     EXPECT_THAT(proxy.Log(), HasSubstr("/q?product=411"));

@@ -1,13 +1,14 @@
 // The command line: prefix matching, pending values, page numbers and what reaches the application object.
 
 #include <gtest/gtest.h>
+
 #include <memory>
 
 #include "app/AppCommandLine.h"
 #include "app/InstallZAVROApp.h"
+#include "app/ReminderKey.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
-#include "app/ReminderKey.h"
 #include "support/TestSandbox.h"
 
 namespace {
@@ -55,21 +56,21 @@ TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
         {{"/PAGE", "3"}, 3, false, false, "", defaultDir, true},
         {{"/PAGE", "3", "/F"}, 5, false, false, "", defaultDir, false},  // /F wins over /PAGE
         {{"/Finish", "/page", "2"}, 5, false, false, "", defaultDir, false},
-        {{"/page", "three"}, 0, false, false, "", defaultDir, true},     // not a number reads as 0
-        {{"/p", "  7x"}, 7, false, false, "", defaultDir, true},        // C run-time reading
-        {{"/PROXY", "4"}, 4, false, false, "", defaultDir, true},       // matches no proxy key: /PAGE
+        {{"/page", "three"}, 0, false, false, "", defaultDir, true},  // not a number reads as 0
+        {{"/p", "  7x"}, 7, false, false, "", defaultDir, true},      // C run-time reading
+        {{"/PROXY", "4"}, 4, false, false, "", defaultDir, true},     // matches no proxy key: /PAGE
         {{"-u"}, 0, true, false, "", defaultDir, false},
         {{"/u"}, 0, true, false, "", defaultDir, false},
         {{"/Update"}, 0, true, false, "", defaultDir, false},
-        {{"/PROXYSERVER"}, 0, false, false, "", defaultDir, true},      // no value: no proxy
+        {{"/PROXYSERVER"}, 0, false, false, "", defaultDir, true},                  // no value: no proxy
         {{"/PROXYSERVER", "a:1", "b:2"}, 0, false, true, "b:2", defaultDir, true},  // the last value wins
         {{"/proxys", "  proxy.lan  "}, 0, false, true, "proxy.lan", defaultDir, true},
         {{"/I", " /srv/zavro "}, 0, false, false, "", "/srv/zavro", true},
         {{"/I", "/srv/my apps/zavro"}, 0, false, false, "", "/srv/my apps/zavro", true},  // a path is a value
         {{"/NL", "stray", "/PAGE", "2"}, 2, false, false, "", defaultDir, true},
         {{"/PAGE", "/XYZ", "6"}, 6, false, false, "", defaultDir, true},  // unknown: pending stays
-        {{"/PAGE", "/U", "6"}, 0, true, false, "", defaultDir, false},   // a flag drops the next value
-        {{"/N", "/PAGE", "1"}, 1, false, false, "", defaultDir, true},   // /N alone is no option
+        {{"/PAGE", "/U", "6"}, 0, true, false, "", defaultDir, false},    // a flag drops the next value
+        {{"/N", "/PAGE", "1"}, 1, false, false, "", defaultDir, true},    // /N alone is no option
         {{"stray", "/PAGE", "8", "stray"}, 0, false, false, "", defaultDir, true},
     };
     for (const Case& c : cases) {
@@ -87,8 +88,8 @@ TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
 }
 
 TEST_F(CommandLineTest, ProxyDetailsAndFlagsAreCopied) {
-    ASSERT_TRUE(Run({"/PROXYSERVER", "proxy", "/PROXYPORT", "3128", "/PROXYUSER", "bob", "/PROXYPASSWORD", "s3cret",
-                     "/PROXYAUTHTYPE", "NTLM", "/NL"}));
+    ASSERT_TRUE(Run({"/PROXYSERVER", "proxy", "/PROXYPORT", "3128", "/PROXYUSER", "bob", "/PROXYPASSWORD",
+                     "s3cret", "/PROXYAUTHTYPE", "NTLM", "/NL"}));
     EXPECT_EQ(m_app->m_strProxyPort, "3128");
     EXPECT_EQ(m_app->m_strProxyUser, "bob");
     EXPECT_TRUE(m_app->m_bProxyUserGiven);
@@ -117,7 +118,10 @@ TEST_F(CommandLineTest, VendorAndVersion) {
         {"/media/usb/ZAVROSetupBETA", {}, "CaldornBeta", "5.0.0"},
         {"/media/beta/ZAVROSetup", {}, "Caldorn", "5.0.0"},  // only the file name counts
         {"/media/usb/zavro-Beta-2", {"/SVEN", "Other"}, "Other", "5.0.0"},
-        {"/media/usb/ZAVROSetup", {"/SVEN", " ", "/SVER", ""}, "Caldorn", "5.0.0"},  // empty values change nothing
+        {"/media/usb/ZAVROSetup",
+         {"/SVEN", " ", "/SVER", ""},
+         "Caldorn",
+         "5.0.0"},  // empty values change nothing
         {"/media/usb/ZAVROSetup", {"/sven", "Acme", "/sver", "6.1.2"}, "Acme", "6.1.2"},
     };
     for (const VendorCase& c : cases) {
@@ -135,7 +139,8 @@ TEST_F(CommandLineTest, HelpEndsStartUpWithoutOtherEffects) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(Run({"/PAGE", "3", "/h"}));
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed.rfind("This program supports the following command-line parameters:", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("This program supports the following command-line parameters:", 0), 0u)
+        << printed;
     EXPECT_EQ(m_app->m_nStartPage, 0);
 }
 

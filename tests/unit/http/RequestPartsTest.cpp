@@ -4,11 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "support/RecordedLog.h"
 #include "http/RequestUrl.h"
 #include "http/TQAMInternetAccess.h"
 #include "http/TextBody.h"
 #include "http/UrlEscape.h"
+#include "support/RecordedLog.h"
 
 namespace zavro::http {
 namespace {
@@ -24,9 +24,10 @@ TEST(SplitRequestUrl, Table) {
     const Case cases[] = {
         {"http://quorl.invalid/q?a=1", true, "quorl.invalid", "/q?a=1", false},
         {"https://quorl.invalid/dir/file.bin", true, "quorl.invalid", "/dir/file.bin", true},
-        {"quorl.invalid/q", true, "quorl.invalid", "/q", false},              // no scheme: plain
-        {"http://127.0.0.1:8080/", true, "127.0.0.1:8080", "/", false},        // the port stays in the host
-        {"HTTP://quorl.invalid/q", true, "HTTP:", "//quorl.invalid/q", false},  // the scheme is case-sensitive
+        {"quorl.invalid/q", true, "quorl.invalid", "/q", false},         // no scheme: plain
+        {"http://127.0.0.1:8080/", true, "127.0.0.1:8080", "/", false},  // the port stays in the host
+        {"HTTP://quorl.invalid/q", true, "HTTP:", "//quorl.invalid/q",
+         false},  // the scheme is case-sensitive
         {"http://quorl.invalid", false, "", "", false},
         {"https://quorl.invalid?x=/", true, "quorl.invalid?x=", "/", true},
         {"", false, "", "", false},
@@ -99,8 +100,9 @@ TEST(EntryPoints, EmptyArgumentsFailBeforeAnyRequest) {
         zavro::test::RecordingInternetCallback callback;
         std::string result = "kept";
         uint32_t status = 7;
-        const bool ok = c.save ? TQAMInternetAccess::TQPostURLSaveToFile(c.url, nullptr, c.path, &callback, &status)
-                               : TQAMInternetAccess::TQPostURLReadResult(c.url, nullptr, &callback, result, &status);
+        const bool ok =
+            c.save ? TQAMInternetAccess::TQPostURLSaveToFile(c.url, nullptr, c.path, &callback, &status)
+                   : TQAMInternetAccess::TQPostURLReadResult(c.url, nullptr, &callback, result, &status);
         EXPECT_FALSE(ok);
         ASSERT_EQ(callback.Records().size(), 1u);
         EXPECT_EQ(callback.Records()[0].level, 1);
@@ -114,7 +116,8 @@ TEST(EntryPoints, EmptyArgumentsFailBeforeAnyRequest) {
 
 TEST(EntryPoints, WorkWithoutCallbackOrStatus) {
     std::string result = "kept";
-    EXPECT_FALSE(TQAMInternetAccess::TQPostURLReadResult("http://no-slash-after-host", nullptr, nullptr, result, nullptr));
+    EXPECT_FALSE(TQAMInternetAccess::TQPostURLReadResult("http://no-slash-after-host", nullptr, nullptr,
+                                                         result, nullptr));
     EXPECT_EQ(result, "kept");
 }
 

@@ -36,19 +36,24 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"unknown_attribute_twice", "<ScanConfig Extra=\"1\" Extra=\"2\"/>", 0, ""},
         RuleCase{"bad_boolean", "<ScanConfig DefaultConfig=\"yes\"/>", 35, "DefaultConfig"},
         RuleCase{"children_in_order",
-                 "<ScanConfig><ScanSchedules/><ScanSettings/><IgnoredThreats/><ThreatCategoryActions/><KnownApps/><SSD/></ScanConfig>",
+                 "<ScanConfig><ScanSchedules/><ScanSettings/><IgnoredThreats/><ThreatCategoryActions/"
+                 "><KnownApps/><SSD/></ScanConfig>",
                  0, ""},
-        RuleCase{"known_child_out_of_order", "<ScanConfig><KnownApps/><IgnoredThreats/></ScanConfig>", 10, "IgnoredThreats"},
-        RuleCase{"optional_child_twice", "<ScanConfig><ScanSettings/><ScanSettings/></ScanConfig>", 10, "ScanSettings"},
+        RuleCase{"known_child_out_of_order", "<ScanConfig><KnownApps/><IgnoredThreats/></ScanConfig>", 10,
+                 "IgnoredThreats"},
+        RuleCase{"optional_child_twice", "<ScanConfig><ScanSettings/><ScanSettings/></ScanConfig>", 10,
+                 "ScanSettings"},
         RuleCase{"nested_out_of_order",
                  "<ScanConfig><ScanSchedules><ScanSchedule><ScanSetting><PathsToExclude/><PathsToScan/>"
                  "</ScanSetting></ScanSchedule></ScanSchedules></ScanConfig>",
                  10, "PathsToScan"},
-        RuleCase{"unknown_elements_skipped_everywhere",
-                 "<ScanConfig><A><B><C x=\"1\">t</C></B></A><ScanSchedules><Z/><ScanSchedule><Y><ScanSetting/></Y>"
-                 "</ScanSchedule></ScanSchedules><SSD>s</SSD><After/></ScanConfig>",
-                 0, ""},
-        RuleCase{"wrong_end_tag", "<ScanConfig><ScanSchedules></ScanSettings></ScanConfig>", 10, "ScanSettings"},
+        RuleCase{
+            "unknown_elements_skipped_everywhere",
+            "<ScanConfig><A><B><C x=\"1\">t</C></B></A><ScanSchedules><Z/><ScanSchedule><Y><ScanSetting/></Y>"
+            "</ScanSchedule></ScanSchedules><SSD>s</SSD><After/></ScanConfig>",
+            0, ""},
+        RuleCase{"wrong_end_tag", "<ScanConfig><ScanSchedules></ScanSettings></ScanConfig>", 10,
+                 "ScanSettings"},
         RuleCase{"element_inside_text_child", "<ScanConfig><SSD>a<b/></SSD></ScanConfig>", 29, "SSD"},
         RuleCase{"malformed_text_child_start_tag", "<ScanConfig><SSD a></SSD></ScanConfig>", 11, "SSD"},
         RuleCase{"text_child_wrong_end", "<ScanConfig><SSD>a</Other></ScanConfig>", 10, "Other"}),
@@ -57,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(BindingRules, RepeatedChildrenKeepDocumentOrder) {
     TqXmlScanConfig::CScanConfig config;
     ASSERT_EQ(Read("<ScanConfig><ScanSchedules>"
-                   "<ScanSchedule ScheduleID=\"3\"/><Noise/><ScanSchedule ScheduleID=\"1\"/><ScanSchedule ScheduleID=\"2\"/>"
+                   "<ScanSchedule ScheduleID=\"3\"/><Noise/><ScanSchedule ScheduleID=\"1\"/><ScanSchedule "
+                   "ScheduleID=\"2\"/>"
                    "</ScanSchedules></ScanConfig>",
                    config),
               0);
@@ -81,7 +87,8 @@ TEST(BindingRules, WhatWasReadBeforeAnErrorStays) {
 
 TEST(BindingRules, MandatoryChildAndRequiredAttributes) {
     const std::string package =
-        "MinVersion=\"1\" PackageVersion=\"2\" URL=\"u\" MD5=\"m\" FileSize=\"1\" ReleaseDate=\"d\" IsIncrementalPackage=\"0\"";
+        "MinVersion=\"1\" PackageVersion=\"2\" URL=\"u\" MD5=\"m\" FileSize=\"1\" ReleaseDate=\"d\" "
+        "IsIncrementalPackage=\"0\"";
     const struct {
         std::string document;
         int code;
@@ -91,10 +98,12 @@ TEST(BindingRules, MandatoryChildAndRequiredAttributes) {
         {"<Quorl><QuorlPackage " + package + "></QuorlPackage></Quorl>", 32, "QuorlPackage"},
         {"<Quorl><QuorlPackage " + package + "><Other/></QuorlPackage></Quorl>", 32, "QuorlPackage"},
         {"<Quorl><QuorlPackage " + package +
-             "><QuorlPackageType PackageType=\"p\" Language=\"l\"/><QuorlPackageType PackageType=\"p\" Language=\"l\"/>"
+             "><QuorlPackageType PackageType=\"p\" Language=\"l\"/><QuorlPackageType PackageType=\"p\" "
+             "Language=\"l\"/>"
              "</QuorlPackage></Quorl>",
          10, "QuorlPackageType"},
-        {"<Quorl><QuorlPackage MinVersion=\"1\"><QuorlPackageType PackageType=\"p\" Language=\"l\"/></QuorlPackage></Quorl>",
+        {"<Quorl><QuorlPackage MinVersion=\"1\"><QuorlPackageType PackageType=\"p\" "
+         "Language=\"l\"/></QuorlPackage></Quorl>",
          25, "QuorlPackage"},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
 // The e-mail scanning configuration document.
 #include <gtest/gtest.h>
 
-#include "lmx/EmailAVConfig/EmailAVConfig.h"
 #include "LmxTestSupport.h"
+#include "lmx/EmailAVConfig/EmailAVConfig.h"
 
 namespace {
 
@@ -27,7 +27,8 @@ TEST(EmailAVConfig, FixtureRoundTripsWithListsInOrder) {
     EXPECT_EQ(config.Monitors().Monitor().item(0).Port(), 110u);
     EXPECT_TRUE(config.AllowedAddresses().AllowedAddress().item(0).Allowed());
     const std::string written = Write(config);
-    EXPECT_NE(written.find("\t\t<Monitor ProtocolEnum=\"1\" Port=\"110\" Enabled=\"true\"/>\n"), std::string::npos);
+    EXPECT_NE(written.find("\t\t<Monitor ProtocolEnum=\"1\" Port=\"110\" Enabled=\"true\"/>\n"),
+              std::string::npos);
     EXPECT_NE(written.find("AttachmentDeletedText=\"The attachment wasn&apos;t kept.\""), std::string::npos);
     CEmailConfig again;
     ASSERT_EQ(Read(written, again), 0);

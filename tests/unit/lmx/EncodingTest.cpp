@@ -27,7 +27,8 @@ TEST_P(EncodingTable, ReadsOrRefusesWithItsCode) {
     EXPECT_EQ(Read(GetParam().bytes, config), GetParam().code) << lmx::last_error_text();
 }
 
-const std::u16string kUtf16Doc = u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><ServiceConfig SiteID=\"s\u00E9\"/>";
+const std::u16string kUtf16Doc =
+    u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><ServiceConfig SiteID=\"s\u00E9\"/>";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EncodingTable,
@@ -46,14 +47,26 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"utf8_declaring_utf16", WithSiteId("<?xml version=\"1.0\" encoding=\"UTF-16\"?>"), 15},
         EncodingCase{"ff_with_bad_continuation", "\xFF\xFE\x00\x00", 6},
         EncodingCase{"unknown_encoding_name", WithSiteId("<?xml version=\"1.0\" encoding=\"EBCDIC\"?>"), 6},
-        EncodingCase{"latin1_declared", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ServiceConfig SiteID=\"s\xE9\"/>", 0},
-        EncodingCase{"ascii_on_utf16", Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><ServiceConfig/>"), 15},
-        EncodingCase{"ucs2_declared", Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"ISO-10646-UCS-2\"?><ServiceConfig SiteID=\"s\u00E9\"/>"), 0},
+        EncodingCase{"latin1_declared",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ServiceConfig SiteID=\"s\xE9\"/>", 0},
+        EncodingCase{"ascii_on_utf16",
+                     Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"US-ASCII\"?><ServiceConfig/>"), 15},
+        EncodingCase{
+            "ucs2_declared",
+            Utf16Bytes(
+                u"<?xml version=\"1.0\" encoding=\"ISO-10646-UCS-2\"?><ServiceConfig SiteID=\"s\u00E9\"/>"),
+            0},
         EncodingCase{"ucs2_refuses_surrogates",
-                     Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"ISO-10646-UCS-2\"?><ServiceConfig SiteID=\"\U0001F600\"/>"), 6},
-        EncodingCase{"utf16_unpaired_high_surrogate", Utf16Bytes(std::u16string(u"<ServiceConfig SiteID=\"") + char16_t(0xD800) + u"x\"/>"), 6},
-        EncodingCase{"utf16_lone_low_surrogate", Utf16Bytes(std::u16string(u"<ServiceConfig SiteID=\"") + char16_t(0xDC00) + u"\"/>"), 6},
-        EncodingCase{"utf16_cut_in_half_a_character", Utf16Bytes(u"<ServiceConfig SiteID=\"a").append("<"), 6},
+                     Utf16Bytes(u"<?xml version=\"1.0\" encoding=\"ISO-10646-UCS-2\"?><ServiceConfig "
+                                u"SiteID=\"\U0001F600\"/>"),
+                     6},
+        EncodingCase{"utf16_unpaired_high_surrogate",
+                     Utf16Bytes(std::u16string(u"<ServiceConfig SiteID=\"") + char16_t(0xD800) + u"x\"/>"),
+                     6},
+        EncodingCase{"utf16_lone_low_surrogate",
+                     Utf16Bytes(std::u16string(u"<ServiceConfig SiteID=\"") + char16_t(0xDC00) + u"\"/>"), 6},
+        EncodingCase{"utf16_cut_in_half_a_character", Utf16Bytes(u"<ServiceConfig SiteID=\"a").append("<"),
+                     6},
         EncodingCase{"invalid_utf8_in_value", "<ServiceConfig SiteID=\"\xC3\x28\"/>", 6},
         EncodingCase{"overlong_utf8", "<ServiceConfig SiteID=\"\xC0\xAF\"/>", 6},
         EncodingCase{"utf8_encoded_surrogate", "<ServiceConfig SiteID=\"\xED\xA0\x80\"/>", 6},
@@ -61,8 +74,10 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"version_2", WithSiteId("<?xml version=\"2.0\"?>"), 14},
         EncodingCase{"no_version", WithSiteId("<?xml encoding=\"UTF-8\"?>"), 13},
         EncodingCase{"standalone_no", WithSiteId("<?xml version=\"1.0\" standalone=\"no\"?>"), 13},
-        EncodingCase{"standalone_yes", WithSiteId("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"), 0},
-        EncodingCase{"encoding_after_standalone", WithSiteId("<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>"), 13},
+        EncodingCase{"standalone_yes",
+                     WithSiteId("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"), 0},
+        EncodingCase{"encoding_after_standalone",
+                     WithSiteId("<?xml version=\"1.0\" standalone=\"yes\" encoding=\"UTF-8\"?>"), 13},
         EncodingCase{"declaration_not_closed", WithSiteId("<?xml version=\"1.0\" >"), 13},
         EncodingCase{"declaration_not_first", " <?xml version=\"1.0\"?><ServiceConfig/>", 13},
         EncodingCase{"declaration_after_comment", "<!-- c --><?xml version=\"1.0\"?><ServiceConfig/>", 13},

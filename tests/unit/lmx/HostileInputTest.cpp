@@ -80,7 +80,8 @@ TEST(HostileInput, EveryPrefixOfAGoodDocumentEndsInACode) {
 }
 
 TEST(HostileInput, TruncatedUtf16EveryLength) {
-    const std::string document = lmx::test::Utf16Bytes(u"<ServiceConfig SiteID=\"\U0001F600\"><SSD>x</SSD></ServiceConfig>");
+    const std::string document =
+        lmx::test::Utf16Bytes(u"<ServiceConfig SiteID=\"\U0001F600\"><SSD>x</SSD></ServiceConfig>");
     for (size_t length = 1; length < document.size(); ++length) {
         CServiceConfig config;
         const int code = Read(document.substr(0, length), config);

@@ -31,9 +31,10 @@ TEST(LastError, ReadErrorTextNamesItemFileAndLine) {
     EXPECT_EQ(report.item, "LogLevel");
     EXPECT_EQ(report.program_file, "ServiceConfig\\ServiceConfig");
     EXPECT_EQ(report.xml_line, 2);
-    EXPECT_EQ(lmx::last_error_text(), "Error: Value less than specified minimum\nItem: LogLevel\n"
-                                      "Program file: ServiceConfig\\ServiceConfig\nProgram line: " +
-                                          std::to_string(report.program_line) + "\nXML line: 2\n");
+    EXPECT_EQ(lmx::last_error_text(),
+              "Error: Value less than specified minimum\nItem: LogLevel\n"
+              "Program file: ServiceConfig\\ServiceConfig\nProgram line: " +
+                  std::to_string(report.program_line) + "\nXML line: 2\n");
 }
 
 TEST(LastError, WriteErrorTextHasNoXmlLine) {
@@ -44,7 +45,8 @@ TEST(LastError, WriteErrorTextHasNoXmlLine) {
     EXPECT_FALSE(lmx::SerializeUtf8(manifest, text, &code, &error_text));
     EXPECT_EQ(code, 46);
     EXPECT_EQ(lmx::last_error().xml_line, -1);
-    EXPECT_NE(error_text.find("Error: min/max occurs error on marshaling\nItem: QuorlPackageType\n"), std::string::npos);
+    EXPECT_NE(error_text.find("Error: min/max occurs error on marshaling\nItem: QuorlPackageType\n"),
+              std::string::npos);
     EXPECT_NE(error_text.find("Program file: QuorlManifest\\QuorlManifest\n"), std::string::npos);
     EXPECT_EQ(error_text.find("XML line: "), std::string::npos);
 }
@@ -70,7 +72,8 @@ TEST(LastError, EachThreadKeepsItsOwnReport) {
                 TqXmlServiceConfig::CServiceConfig c;
                 result = Read(document, c);
             }
-            if (result != code || lmx::last_error().code != code || lmx::last_error().item != item) mixed = true;
+            if (result != code || lmx::last_error().code != code || lmx::last_error().item != item)
+                mixed = true;
         }
     };
     std::thread a(worker, "<Quorl><QuorlPackage/></Quorl>", 25, "QuorlPackage", true);

@@ -10,12 +10,14 @@ using TqXmlQuorlManifest::CQuorl;
 using TqXmlQuorlManifest::CQuorlPackage;
 using TqXmlQuorlManifest::ParseQuorlManifest;
 
-std::string Package(std::string_view attributes, std::string_view type = "<QuorlPackageType PackageType=\"S\" Language=\"en\"/>") {
+std::string Package(std::string_view attributes,
+                    std::string_view type = "<QuorlPackageType PackageType=\"S\" Language=\"en\"/>") {
     return "<QuorlPackage " + std::string(attributes) + ">" + std::string(type) + "</QuorlPackage>";
 }
 
 const std::string kGood =
-    "MinVersion=\"1\" PackageVersion=\"2\" URL=\"u\" MD5=\"m\" FileSize=\"12\" ReleaseDate=\"d\" IsIncrementalPackage=\"1\"";
+    "MinVersion=\"1\" PackageVersion=\"2\" URL=\"u\" MD5=\"m\" FileSize=\"12\" ReleaseDate=\"d\" "
+    "IsIncrementalPackage=\"1\"";
 
 std::string WithAttribute(std::string_view name, std::string_view value) {
     std::string attributes = kGood;
@@ -50,16 +52,32 @@ TEST(QuorlManifest, Cases) {
     } cases[] = {
         {"empty_root", "<Quorl/>", 0, ""},
         {"empty_root_with_end_tag", "<Quorl Extra=\"1\"></Quorl>", 0, ""},
-        {"missing_md5", "<Quorl>" + Package("MinVersion=\"1\" PackageVersion=\"2\" URL=\"u\" FileSize=\"1\" ReleaseDate=\"d\" IsIncrementalPackage=\"0\"") + "</Quorl>", 25, "QuorlPackage"},
-        {"type_without_language", "<Quorl>" + Package(kGood, "<QuorlPackageType PackageType=\"S\"/>") + "</Quorl>", 25, "QuorlPackageType"},
-        {"file_size_too_big", "<Quorl>" + Package(WithAttribute("FileSize", "2147483648")) + "</Quorl>", 36, "FileSize"},
+        {"missing_md5",
+         "<Quorl>" +
+             Package("MinVersion=\"1\" PackageVersion=\"2\" URL=\"u\" FileSize=\"1\" ReleaseDate=\"d\" "
+                     "IsIncrementalPackage=\"0\"") +
+             "</Quorl>",
+         25, "QuorlPackage"},
+        {"type_without_language",
+         "<Quorl>" + Package(kGood, "<QuorlPackageType PackageType=\"S\"/>") + "</Quorl>", 25,
+         "QuorlPackageType"},
+        {"file_size_too_big", "<Quorl>" + Package(WithAttribute("FileSize", "2147483648")) + "</Quorl>", 36,
+         "FileSize"},
         {"file_size_minus_one", "<Quorl>" + Package(WithAttribute("FileSize", "-1")) + "</Quorl>", 0, ""},
-        {"incremental_as_word", "<Quorl>" + Package(WithAttribute("IsIncrementalPackage", "true")) + "</Quorl>", 35, "IsIncrementalPackage"},
+        {"incremental_as_word",
+         "<Quorl>" + Package(WithAttribute("IsIncrementalPackage", "true")) + "</Quorl>", 35,
+         "IsIncrementalPackage"},
         {"other_root", "<Manifest/>", 16, "Manifest"},
         {"md5_twice", "<Quorl>" + Package(kGood + " MD5=\"n\"") + "</Quorl>", 3, "MD5"},
         {"unknown_things_skipped",
-         "<Quorl><Head/>" + Package(kGood + " Mirror=\"x\"", "<QuorlPackageType PackageType=\"S\" Language=\"en\" Os=\"x\"><In/></QuorlPackageType><Extra><Deep>t</Deep></Extra>") + "</Quorl>", 0, ""},
-        {"text_after_package_type", "<Quorl>" + Package(kGood) + "<QuorlPackage/>junk</Quorl>", 25, "QuorlPackage"},
+         "<Quorl><Head/>" +
+             Package(kGood + " Mirror=\"x\"",
+                     "<QuorlPackageType PackageType=\"S\" Language=\"en\" "
+                     "Os=\"x\"><In/></QuorlPackageType><Extra><Deep>t</Deep></Extra>") +
+             "</Quorl>",
+         0, ""},
+        {"text_after_package_type", "<Quorl>" + Package(kGood) + "<QuorlPackage/>junk</Quorl>", 25,
+         "QuorlPackage"},
     };
     for (const auto& c : cases) {
         CQuorl manifest;
@@ -75,13 +93,16 @@ TEST(QuorlManifest, Cases) {
 
 TEST(QuorlManifest, ValuesWithSpacesAndSigns) {
     CQuorl manifest;
-    ASSERT_TRUE(ParseQuorlManifest(manifest, ("<Quorl>" + Package(WithAttribute("FileSize", " +7 ")) + "</Quorl>").c_str()));
+    ASSERT_TRUE(ParseQuorlManifest(
+        manifest, ("<Quorl>" + Package(WithAttribute("FileSize", " +7 ")) + "</Quorl>").c_str()));
     EXPECT_EQ(manifest.QuorlPackage().item(0).FileSize(), 7);
 }
 
 TEST(QuorlManifest, HalfReadPackageStaysAfterAnError) {
     CQuorl manifest;
-    EXPECT_FALSE(ParseQuorlManifest(manifest, ("<Quorl>" + Package(kGood) + Package(WithAttribute("FileSize", "x")) + "</Quorl>").c_str()));
+    EXPECT_FALSE(ParseQuorlManifest(
+        manifest,
+        ("<Quorl>" + Package(kGood) + Package(WithAttribute("FileSize", "x")) + "</Quorl>").c_str()));
     EXPECT_EQ(manifest.QuorlPackage().size(), 2u);
 }
 
@@ -96,7 +117,8 @@ TEST(QuorlManifest, ParseFromMemoryAppends) {
 TEST(QuorlManifest, CopiesAreDeep) {
     CQuorl manifest;
     ASSERT_TRUE(ParseQuorlManifest(manifest, lmx::test::ReadFixture("Quorl.xml").c_str()));
-    std::vector<const CQuorlPackage*> chosen{&manifest.QuorlPackage().item(1), &manifest.QuorlPackage().item(0)};
+    std::vector<const CQuorlPackage*> chosen{&manifest.QuorlPackage().item(1),
+                                             &manifest.QuorlPackage().item(0)};
     CQuorl copy(chosen);
     manifest.QuorlPackage().clear();
     ASSERT_EQ(copy.QuorlPackage().size(), 2u);

@@ -46,8 +46,11 @@ TEST(ScanConfig, EmptyRootWritesAllAttributesAndNoChildren) {
 
 TEST(ScanConfig, ScanSettingDefaultsAndEmptyListsLayout) {
     CScanConfig config;
-    ASSERT_EQ(Read("<ScanConfig><ScanSettings><ScanSetting ScanType=\"5\"/></ScanSettings><KnownApps/></ScanConfig>", config),
-              0);
+    ASSERT_EQ(
+        Read(
+            "<ScanConfig><ScanSettings><ScanSetting ScanType=\"5\"/></ScanSettings><KnownApps/></ScanConfig>",
+            config),
+        0);
     const auto& setting = config.ScanSettings().ScanSetting().item(0);
     EXPECT_TRUE(setting.TQCS_OPT_EXCLUDE_REMOVABLE_DRIVES());
     EXPECT_EQ(setting.MaxScanThreatLevel(), -1);
@@ -58,7 +61,8 @@ TEST(ScanConfig, ScanSettingDefaultsAndEmptyListsLayout) {
     EXPECT_EQ(std::count(line.begin(), line.end(), '='), 26) << line;
     // Element content even when empty: start tag and end tag on their own lines.
     EXPECT_NE(line.find("TotalTimePreviousScanSecondsWithFileCache=\"0\">"), std::string::npos);
-    EXPECT_NE(written.find("\t\t</ScanSetting>\n\t</ScanSettings>\n\t<KnownApps IsDirty=\"false\">\n\t</KnownApps>\n"),
+    EXPECT_NE(written.find(
+                  "\t\t</ScanSetting>\n\t</ScanSettings>\n\t<KnownApps IsDirty=\"false\">\n\t</KnownApps>\n"),
               std::string::npos)
         << written;
 }
@@ -71,7 +75,9 @@ TEST(ScanConfig, EdgeValues) {
         {"<ScanConfig MaxCheckFileLen=\"18446744073709551616\"/>", 36},
         {"<ScanConfig><IgnoredThreats><IgnoredThreat Source=\"-1\"/></IgnoredThreats></ScanConfig>", 37},
         {"<ScanConfig><KnownApps><KnownApp Source=\"-1\"/></KnownApps></ScanConfig>", 0},
-        {"<ScanConfig><ScanSettings><ScanSetting><PathsToScan><Paths/></PathsToScan></ScanSetting></ScanSettings></ScanConfig>", 0},
+        {"<ScanConfig><ScanSettings><ScanSetting><PathsToScan><Paths/></PathsToScan></ScanSetting></"
+         "ScanSettings></ScanConfig>",
+         0},
     };
     for (const auto& c : cases) {
         CScanConfig config;

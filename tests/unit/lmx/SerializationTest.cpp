@@ -29,13 +29,16 @@ TEST(Deserialize, Utf16TextMustNotDeclareUtf8) {
     CServiceConfig config;
     int code = 0;
     std::string error;
-    EXPECT_TRUE(lmx::Deserialize(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><ServiceConfig LogLevel=\"2\"/>", config,
-                                 &code, &error));
+    EXPECT_TRUE(
+        lmx::Deserialize(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><ServiceConfig LogLevel=\"2\"/>",
+                         config, &code, &error));
     EXPECT_EQ(code, 0);
     EXPECT_EQ(config.LogLevel(), 2u);
-    EXPECT_FALSE(lmx::Deserialize(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><ServiceConfig/>", config, &code, &error));
+    EXPECT_FALSE(lmx::Deserialize(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><ServiceConfig/>", config,
+                                  &code, &error));
     EXPECT_EQ(code, 15);
-    for (const char* line : {"Error: ", "\nItem: ", "\nProgram file: ", "\nProgram line: ", "\nXML line: 1\n"})
+    for (const char* line :
+         {"Error: ", "\nItem: ", "\nProgram file: ", "\nProgram line: ", "\nXML line: 1\n"})
         EXPECT_NE(error.find(line), std::string::npos) << line;
 }
 
@@ -64,7 +67,8 @@ TEST(Serialize, DeclarationNamesUtf16AndNothingElseChanges) {
     int code = -1;
     ASSERT_TRUE(lmx::Serialize(config, text, &code));
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(text.rfind(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<ServiceConfig SchemaVersion=", 0), 0u);
+    EXPECT_EQ(text.rfind(u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<ServiceConfig SchemaVersion=", 0),
+              0u);
     EXPECT_NE(text.find(u"SiteID=\"UTF-8 encoding=&quot;UTF-8&quot;\""), std::u16string::npos);
 
     // What was written reads back the same through the other helper.

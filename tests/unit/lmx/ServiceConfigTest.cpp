@@ -12,9 +12,11 @@ using TqXmlServiceConfig::CServiceConfig;
 
 constexpr const char* kDefaultsWritten =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<ServiceConfig SchemaVersion=\"4.0.0\" DefaultConfig=\"true\" LogLevel=\"1\" FileCount=\"3\" RollOverSizeMB=\"10\" "
+    "<ServiceConfig SchemaVersion=\"4.0.0\" DefaultConfig=\"true\" LogLevel=\"1\" FileCount=\"3\" "
+    "RollOverSizeMB=\"10\" "
     "OptInToRavenring=\"false\" OptInToRavenringUploadFiles=\"false\" EmailAV=\"true\" LastLoggedInUser=\"\" "
-    "AllowAutomaticInternetAccess=\"false\" PowerSaveMode=\"false\" SiteID=\"\" LogToWindowsEventLog=\"false\" "
+    "AllowAutomaticInternetAccess=\"false\" PowerSaveMode=\"false\" SiteID=\"\" "
+    "LogToWindowsEventLog=\"false\" "
     "HasAntiSpyware=\"true\" HasFirewall=\"false\">\n"
     "</ServiceConfig>\n";
 
@@ -34,7 +36,8 @@ TEST(ServiceConfig, ValuesAndBounds) {
     EXPECT_EQ(config.LogLevel(), 4294967295u);
     EXPECT_TRUE(config.OptInToRavenring());
     EXPECT_TRUE(config.HasOptInToRavenring());
-    EXPECT_NE(Write(config).find("LogLevel=\"4294967295\" FileCount=\"3\" RollOverSizeMB=\"10\" OptInToRavenring=\"true\""),
+    EXPECT_NE(Write(config).find(
+                  "LogLevel=\"4294967295\" FileCount=\"3\" RollOverSizeMB=\"10\" OptInToRavenring=\"true\""),
               std::string::npos);
     EXPECT_EQ(Read("<ServiceConfig LogLevel=\"-1\"/>", config), 37);
 }
@@ -51,8 +54,9 @@ TEST(ServiceConfig, ProxySettingsAndSsdRoundTrip) {
 
     config.MutableProxySettings().SetPassword("a&b");
     const std::string written = Write(config);
-    EXPECT_NE(written.find("\t<ProxySettings Enabled=\"true\" UseAuth=\"false\" AuthType=\"\" Address=\"\" Port=\"\" "
-                           "UserName=\"\" Password=\"a&amp;b\" Domain=\"\"/>\n\t<SSD></SSD>\n</ServiceConfig>\n"),
+    EXPECT_NE(written.find(
+                  "\t<ProxySettings Enabled=\"true\" UseAuth=\"false\" AuthType=\"\" Address=\"\" Port=\"\" "
+                  "UserName=\"\" Password=\"a&amp;b\" Domain=\"\"/>\n\t<SSD></SSD>\n</ServiceConfig>\n"),
               std::string::npos)
         << written;
 
@@ -71,7 +75,8 @@ TEST(ServiceConfig, Utf16FixtureThroughTheHelpers) {
     ASSERT_GT(bytes.size(), 2u);
     std::u16string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8)));
+        text.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     CServiceConfig config;
     int code = -1;
     std::string error;

@@ -32,7 +32,8 @@ TEST(SoftwareUpdateConfig, PresenceFlagsSurviveACopy) {
 
 TEST(SoftwareUpdateConfig, NegativeProductIdFails) {
     CSoftwareUpdateConfig config;
-    EXPECT_EQ(Read("<SoftwareUpdateConfig><QUORLConfig ProductID=\"-5\"/></SoftwareUpdateConfig>", config), 37);
+    EXPECT_EQ(Read("<SoftwareUpdateConfig><QUORLConfig ProductID=\"-5\"/></SoftwareUpdateConfig>", config),
+              37);
     EXPECT_EQ(lmx::last_error().item, "ProductID");
     EXPECT_EQ(lmx::last_error().program_file, "SoftwareUpdateConfig\\SoftwareUpdateConfig");
 }

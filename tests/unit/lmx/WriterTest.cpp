@@ -33,9 +33,9 @@ TEST(Writer, Escaping) {
         {"it's", "it&apos;s"},
         {"a&b", "a&amp;b"},
         {"a<b", "a&lt;b"},
-        {"a>b", "a>b"},            // after a letter: unchanged
-        {"]>", "]>"},              // among the first two characters
-        {"x]>", "x]&gt;"},         // after ']' at the third position
+        {"a>b", "a>b"},     // after a letter: unchanged
+        {"]>", "]>"},       // among the first two characters
+        {"x]>", "x]&gt;"},  // after ']' at the third position
         {"a]]>b", "a]]&gt;b"},
         {"tab\there\x01", "tab\there\x01"},  // control characters as they are
         {"caf\xC3\xA9 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xF0\x9F\x98\x80"},

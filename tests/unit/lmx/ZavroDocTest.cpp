@@ -73,11 +73,13 @@ TEST_F(ZavroDoc, ChecksAndRewritesEveryDocumentType) {
 }
 
 TEST_F(ZavroDoc, ReportsTheCodeAndErrorText) {
-    const std::string bad = WriteFile("bad.xml", "<ScanConfig>\n<KnownApps/>\n<IgnoredThreats/></ScanConfig>");
+    const std::string bad =
+        WriteFile("bad.xml", "<ScanConfig>\n<KnownApps/>\n<IgnoredThreats/></ScanConfig>");
     const RunResult check = RunZavroDoc("check ScanConfig " + bad);
     EXPECT_EQ(check.exit_code, 1);
     EXPECT_EQ(check.output.rfind("code 10\nError: Bad end of element\nItem: IgnoredThreats\n"
-                                 "Program file: ScanConfig\\ScanConfig\nProgram line: ", 0),
+                                 "Program file: ScanConfig\\ScanConfig\nProgram line: ",
+                                 0),
               0u)
         << check.output;
     EXPECT_NE(check.output.find("XML line: 3\n"), std::string::npos);

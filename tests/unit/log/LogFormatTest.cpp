@@ -7,10 +7,10 @@
 #include <fstream>
 #include <regex>
 
+#include "LogTestSupport.h"
 #include "log/ClientLog.h"
 #include "log/ClientLogger.h"
 #include "log/ClientLoggerInit.h"
-#include "LogTestSupport.h"
 #include "platform/ProcessInfo.h"
 #include "platform/Registry.h"
 
@@ -35,7 +35,8 @@ TEST_F(LogSandboxTest, NewFileStartsWithBomHeaderAndFirstRecord) {
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], kHeader);
 
-    const std::regex prefix(R"(^(ERR |TRA |VER )\t( {0,3}\d+)\t( {0,3}\d+)\t\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\t\d+\t)");
+    const std::regex prefix(
+        R"(^(ERR |TRA |VER )\t( {0,3}\d+)\t( {0,3}\d+)\t\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\t\d+\t)");
     for (size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(std::regex_search(lines[i], prefix)) << lines[i];
 
     auto first = LogFields(lines[1]);
@@ -66,7 +67,7 @@ TEST_F(LogSandboxTest, OnlyLevelsOneToThreeUpToTheThresholdAreWritten) {
         bool written;
     };
     const Case cases[] = {
-        {2, 1, true},  {2, 2, true},  {2, 3, false}, {2, 0, false}, {2, 4, false},
+        {2, 1, true},   {2, 2, true}, {2, 3, false}, {2, 0, false}, {2, 4, false},
         {2, -1, false}, {3, 3, true}, {3, 4, false}, {1, 2, false}, {0, 1, false},
     };
     CClientLoggerInit init;
@@ -133,7 +134,7 @@ TEST_F(LogSandboxTest, ErrorSuffixCarriesTheCodeAndTheSystemTextWithoutLineBreak
         {2, "open failed [Error 2, The system cannot find the file specified.]."},
         {0x80080005, "open failed [Error 5, Access is denied.]."},  // facility 8: reduced to its low word
         {0x80070005, "open failed [Error 2147942405, Access is denied.]."},  // the system knows its text
-        {0x80004005, "open failed"},                                  // no text: no suffix
+        {0x80004005, "open failed"},                                         // no text: no suffix
         {987654, "open failed"},
     };
     CClientLoggerInit init;
@@ -150,7 +151,9 @@ TEST_F(LogSandboxTest, CallbackWritesUtf16TextAsGiven) {
     const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(LogFields(lines[2])[6], "HttpDownload:");
-    EXPECT_EQ(LogFields(lines[2])[7], "100% \xC3\xBC" "ber \xE2\x82\xAC");
+    EXPECT_EQ(LogFields(lines[2])[7],
+              "100% \xC3\xBC"
+              "ber \xE2\x82\xAC");
 }
 
 TEST_F(LogSandboxTest, CompanyFolderComesFromTheMachineRegistry) {
@@ -159,7 +162,8 @@ TEST_F(LogSandboxTest, CompanyFolderComesFromTheMachineRegistry) {
     ASSERT_EQ(RegistryKey::Create(RegistryHive::LocalMachine, "SOFTWARE\\VODUZad", key), 0u);
     ASSERT_EQ(key.SetString("Company", "Acme Labs"), 0u);
     { CClientLoggerInit init; }
-    EXPECT_TRUE(std::filesystem::exists(m_root + "/home/.local/share/Acme Labs/AntiMalware/Logs/InstallZAVRO.csv"));
+    EXPECT_TRUE(
+        std::filesystem::exists(m_root + "/home/.local/share/Acme Labs/AntiMalware/Logs/InstallZAVRO.csv"));
 }
 
 TEST_F(LogSandboxTest, AFolderThatCannotBeMadeDropsRecordsSilently) {

@@ -1,7 +1,7 @@
 // Rollover into three backups, and records from many threads and processes at once.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,9 +10,9 @@
 #include <set>
 #include <thread>
 
+#include "LogTestSupport.h"
 #include "log/ClientLog.h"
 #include "log/ClientLoggerInit.h"
-#include "LogTestSupport.h"
 
 namespace {
 
@@ -42,7 +42,8 @@ TEST_F(LogSandboxTest, FullFileRollsOverIntoNumberedBackupsThenReplacesTheOldest
         FillLiveFile(LogFile(), "round" + std::to_string(round));
         ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "Next", "after round %d", round);
         ASSERT_TRUE(std::filesystem::exists(Backup(folder, round))) << round;
-        EXPECT_NE(ReadLogText(Backup(folder, round)).find("round" + std::to_string(round)), std::string::npos);
+        EXPECT_NE(ReadLogText(Backup(folder, round)).find("round" + std::to_string(round)),
+                  std::string::npos);
         // The fresh live file starts over: BOM, header, the record.
         const auto lines = LogLines(ReadLogText(LogFile()));
         ASSERT_EQ(lines.size(), 2u);
@@ -84,7 +85,8 @@ TEST_F(LogSandboxTest, RecordsOfManyThreadsNeverInterleave) {
         threads.emplace_back([t] {
             const std::string padding(t * 50, 'p');
             for (int i = 0; i < kRecords; ++i) {
-                ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "Threads", "thread %d record %d %s", t, i, padding.c_str());
+                ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "Threads", "thread %d record %d %s", t, i,
+                          padding.c_str());
             }
         });
     }

@@ -7,18 +7,18 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 
 #include "platform/EnvironmentStrings.h"
 #include "platform/ErrorCodes.h"
 #include "platform/InstanceLock.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
-#include "support/TestSandbox.h"
 #include "platform/UiLanguage.h"
 #include "platform/Utf.h"
 #include "platform/VersionInfo.h"
+#include "support/TestSandbox.h"
 
 using namespace zavro::platform;
 
@@ -132,9 +132,18 @@ TEST(EnvironmentStrings, SizeLimits) {
 
 TEST(UiLanguage, LocaleNamesMapToLanguageIds) {
     const std::pair<const char*, uint16_t> cases[] = {
-        {"de_DE.UTF-8", 1031}, {"de_AT", 3079},        {"en_US.UTF-8", 1033}, {"en_GB", 2057},
-        {"it_IT@euro", 1040},  {"pt_BR.UTF-8", 1046},  {"pt_PT", 2070},       {"fr_FR.UTF-8", 1036},
-        {"C", 1033},           {"POSIX", 1033},        {"", 1033},            {"xx_YY", 1033},
+        {"de_DE.UTF-8", 1031},
+        {"de_AT", 3079},
+        {"en_US.UTF-8", 1033},
+        {"en_GB", 2057},
+        {"it_IT@euro", 1040},
+        {"pt_BR.UTF-8", 1046},
+        {"pt_PT", 2070},
+        {"fr_FR.UTF-8", 1036},
+        {"C", 1033},
+        {"POSIX", 1033},
+        {"", 1033},
+        {"xx_YY", 1033},
     };
     for (const auto& [locale, id] : cases) EXPECT_EQ(LanguageIdFromLocaleName(locale), id) << locale;
 }
@@ -176,7 +185,10 @@ TEST(Utf, RoundTripsAndReplacesInvalidInput) {
     const std::string text = "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80";  // a, u-umlaut, euro, emoji
     EXPECT_EQ(Utf8ToUtf16(text), u"a\u00fc\u20ac\U0001F600");
     EXPECT_EQ(Utf16ToUtf8(Utf8ToUtf16(text)), text);
-    EXPECT_EQ(Utf8ToUtf16("\xFF" "a\xC3"), u"\uFFFD" u"a\uFFFD");
+    EXPECT_EQ(Utf8ToUtf16("\xFF"
+                          "a\xC3"),
+              u"\uFFFD"
+              u"a\uFFFD");
     EXPECT_EQ(Utf8ToUtf16("\xED\xA0\x80"), u"\uFFFD");  // an encoded surrogate is not UTF-8
     EXPECT_EQ(Utf16ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
     std::u16string cut = u"ab\U0001F600";

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
+#include "platform/ErrorCodes.h"
 
 using namespace zavro::platform;
 

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <set>
 
-#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
+#include "platform/ErrorCodes.h"
 
 using namespace zavro::platform;
 

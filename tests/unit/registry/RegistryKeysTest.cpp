@@ -4,8 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
+#include "platform/ErrorCodes.h"
 
 using namespace zavro::platform;
 

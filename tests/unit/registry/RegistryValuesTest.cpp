@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "platform/ErrorCodes.h"
 #include "RegistrySandbox.h"
+#include "platform/ErrorCodes.h"
 
 using namespace zavro::platform;
 

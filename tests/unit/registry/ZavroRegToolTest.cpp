@@ -2,10 +2,10 @@
 
 #include <fstream>
 
+#include "RegistrySandbox.h"
+#include "platform/ErrorCodes.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
-#include "platform/ErrorCodes.h"
-#include "RegistrySandbox.h"
 
 using namespace zavro::platform;
 
@@ -13,12 +13,14 @@ namespace {
 
 using ToolRun = zavro::test::ProgramOutput;
 
-std::string ToolPath() { return zavro::test::BuildProgram("zavro-reg"); }
+std::string ToolPath() {
+    return zavro::test::BuildProgram("zavro-reg");
+}
 
 class ZavroReg : public RegistrySandbox {
 protected:
     ToolRun Reg(const std::vector<std::string>& args, const std::string& input = "") {
-        std::vector<std::string> argv {ToolPath()};
+        std::vector<std::string> argv{ToolPath()};
         argv.insert(argv.end(), args.begin(), args.end());
         const ToolRun run = zavro::test::RunProgramSeparately(argv, input);
         EXPECT_NE(run.exitCode, -1) << argv[0];

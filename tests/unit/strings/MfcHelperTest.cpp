@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "log/ClientLoggerInit.h"
+#include "log/CsidlFilePath.h"
+#include "platform/UiLanguage.h"
+#include "strings/MfcHelper.h"
 #include "support/LogFileText.h"
 #include "support/TestSandbox.h"
-#include "log/CsidlFilePath.h"
-#include "strings/MfcHelper.h"
-#include "platform/UiLanguage.h"
 
 namespace {
-
 
 using zavro::platform::SetThreadUILanguage;
 

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <map>
 
-#include "update/DefinitionChain.h"
 #include "ManifestBuilder.h"
 #include "RecordingQuorlLog.h"
+#include "update/DefinitionChain.h"
 
 namespace {
 
@@ -38,9 +38,12 @@ TEST(IsOutOfDate, ExplainsAForcedFullUpdate) {
     RecordingQuorlLog log;
     EXPECT_TRUE(isOutOfDate(105, BuildManifest({{"100", "110", true}})));
     log.ExpectInOrder({
-        "TRA|isOutOfDate|Checking the manifest min [100] and max [110] versions to see if there is an incremental "
-        "update for my version [105] of defs. It appears that I am not too far out of date to use only incrementals.",
-        "TRA|isOutOfDate|That sounds like a problem with this manifest. We will return OutOfDate to force a Full "
+        "TRA|isOutOfDate|Checking the manifest min [100] and max [110] versions to see if there is an "
+        "incremental "
+        "update for my version [105] of defs. It appears that I am not too far out of date to use only "
+        "incrementals.",
+        "TRA|isOutOfDate|That sounds like a problem with this manifest. We will return OutOfDate to force a "
+        "Full "
         "update to occur.",
     });
 }
@@ -58,7 +61,8 @@ protected:
         return [this](const TqXmlQuorlManifest::CQuorlPackage&, int32_t version, std::string& path) {
             m_requested.push_back(version);
             path = m_folder + "/defs-" + std::to_string(version);
-            const auto outcome = m_outcomes.count(version) ? m_outcomes[version] : PackageDownloadResult::Verified;
+            const auto outcome =
+                m_outcomes.count(version) ? m_outcomes[version] : PackageDownloadResult::Verified;
             if (outcome == PackageDownloadResult::Cancelled) {
                 m_status = 200 + 10000;
                 return outcome;  // the HTTP layer removed the partial file already
@@ -69,13 +73,16 @@ protected:
         };
     }
 
-    std::vector<int32_t> Run(const std::vector<PackageRow>& rows, const std::string& requestor, bool& result) {
+    std::vector<int32_t> Run(const std::vector<PackageRow>& rows, const std::string& requestor,
+                             bool& result) {
         m_requested.clear();
         result = DownloadDefinitionChain(BuildManifest(rows), requestor, Downloader(), m_paths, &m_status);
         return m_requested;
     }
 
-    bool Exists(int32_t version) const { return std::filesystem::exists(m_folder + "/defs-" + std::to_string(version)); }
+    bool Exists(int32_t version) const {
+        return std::filesystem::exists(m_folder + "/defs-" + std::to_string(version));
+    }
 
     std::string m_folder;
     std::map<int32_t, PackageDownloadResult> m_outcomes;
@@ -86,7 +93,8 @@ protected:
 
 TEST_F(ChainTest, FollowsLinksListedInAscendingOrder) {
     bool result = false;
-    EXPECT_EQ(Run({{"100", "101", true}, {"101", "102", true}}, "100", result), (std::vector<int32_t>{101, 102}));
+    EXPECT_EQ(Run({{"100", "101", true}, {"101", "102", true}}, "100", result),
+              (std::vector<int32_t>{101, 102}));
     EXPECT_TRUE(result);
     EXPECT_EQ(m_paths, (std::vector<std::string>{m_folder + "/defs-101", m_folder + "/defs-102"}));
 }
@@ -102,8 +110,8 @@ TEST_F(ChainTest, MissingOrOutdatedDefinitionsStartWithTheFullPackage) {
     bool result = false;
     EXPECT_EQ(Run(rows, "-1", result), (std::vector<int32_t>{500, 501, 502}));  // no definitions yet
     EXPECT_EQ(Run(rows, "17", result), (std::vector<int32_t>{500, 501, 502}));  // too far behind
-    EXPECT_EQ(Run(rows, "501", result), (std::vector<int32_t>{502}));          // only the last link
-    EXPECT_EQ(Run(rows, "502", result), (std::vector<int32_t>{}));             // up to date
+    EXPECT_EQ(Run(rows, "501", result), (std::vector<int32_t>{502}));           // only the last link
+    EXPECT_EQ(Run(rows, "502", result), (std::vector<int32_t>{}));              // up to date
 }
 
 TEST_F(ChainTest, CancelDeletesTheWholeChainAndRestoresTheStatus) {
@@ -115,8 +123,9 @@ TEST_F(ChainTest, CancelDeletesTheWholeChainAndRestoresTheStatus) {
     EXPECT_TRUE(m_paths.empty());
     EXPECT_FALSE(Exists(101));
     EXPECT_EQ(m_status, 200u);
-    EXPECT_TRUE(log.Contains("TRA|HttpManifestDownload|User cancelled update during the download of package (" +
-                             m_folder + "/defs-102) from QUORL using the request (http://127.0.0.1/packages/102)."))
+    EXPECT_TRUE(
+        log.Contains("TRA|HttpManifestDownload|User cancelled update during the download of package (" +
+                     m_folder + "/defs-102) from QUORL using the request (http://127.0.0.1/packages/102)."))
         << log.Joined();
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "update/QuorlLog.h"
 #include "support/RecordedLog.h"
+#include "update/QuorlLog.h"
 
 class RecordingQuorlLog {
 public:
@@ -21,8 +21,8 @@ public:
         std::vector<std::string> records;
         for (const auto& r : m_collector.Records()) {
             EXPECT_EQ(r.system, "QuorlDownload");
-            records.push_back(std::string(tags[r.level >= 1 && r.level <= 3 ? r.level : 0]) + "|" + r.context + "|" +
-                              r.message);
+            records.push_back(std::string(tags[r.level >= 1 && r.level <= 3 ? r.level : 0]) + "|" +
+                              r.context + "|" + r.message);
         }
         return records;
     }
@@ -33,7 +33,8 @@ public:
         size_t position = 0;
         for (const std::string& record : expected) {
             while (position < records.size() && records[position] != record) ++position;
-            EXPECT_LT(position, records.size()) << "missing in order: " << record << "\nrecorded:\n" << Joined();
+            EXPECT_LT(position, records.size()) << "missing in order: " << record << "\nrecorded:\n"
+                                                << Joined();
             if (position == records.size()) return;
             ++position;
         }

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "ManifestBuilder.h"
+#include "RecordingQuorlLog.h"
 #include "update/PackageSelection.h"
 #include "update/PackageTypeData.h"
 #include "update/QuorlLog.h"
-#include "RecordingQuorlLog.h"
 #include "update/VersionCompare.h"
 
 namespace {
@@ -18,9 +18,19 @@ TEST(Versions, ComparedPieceByPieceAsNumbers) {
         int expected;
     };
     const Case cases[] = {
-        {"1.2", "1.2.0", 0},  {"1.10", "1.9", 1},   {"", "0", 0},        {"", "0.0.0", 0},   {"1..2", "1.2", 0},
-        {" 5", "5", 0},       {"-1", "0", -1},     {"2a.1", "2.1", 0},  {"abc", "0", 0},    {"3", "2.99", 1},
-        {"5.0.0", "5.0.1", -1}, {"+7", "7", 0},    {"99999999999", "2147483647", 0},
+        {"1.2", "1.2.0", 0},
+        {"1.10", "1.9", 1},
+        {"", "0", 0},
+        {"", "0.0.0", 0},
+        {"1..2", "1.2", 0},
+        {" 5", "5", 0},
+        {"-1", "0", -1},
+        {"2a.1", "2.1", 0},
+        {"abc", "0", 0},
+        {"3", "2.99", 1},
+        {"5.0.0", "5.0.1", -1},
+        {"+7", "7", 0},
+        {"99999999999", "2147483647", 0},
     };
     for (const Case& c : cases) {
         const int result = CompareVersions(c.a, c.b);
@@ -41,7 +51,8 @@ TEST(Versions, RangeExcludesItsUpperEnd) {
 }
 
 TEST(PackageTypeData, NamesWithoutCaseLaterItemsWinOthersIgnored) {
-    const PackageTypeLimits limits = ReadPackageTypeData("minos=6.1;garbage;MAXID=900;;minID=100;other=1;maxid=950");
+    const PackageTypeLimits limits =
+        ReadPackageTypeData("minos=6.1;garbage;MAXID=900;;minID=100;other=1;maxid=950");
     EXPECT_EQ(limits.minOS, "6.1");
     EXPECT_EQ(limits.minID, "100");
     EXPECT_EQ(limits.maxID, "950");
@@ -64,10 +75,24 @@ TEST(GetNextPackage, ChoosesTheNewestApplicablePackage) {
     const SelectionCase cases[] = {
         {"incremental range", {{"2.0", "3.0", true}, {"2.0", "3.1", true}}, "2.5", "000", "6.1", 1},
         {"upper end excludes itself", {{"2.0", "3.0", true}, {"2.0", "3.1", true}}, "3.0", "000", "6.1", 1},
-        {"first of equal versions", {{"1.0", "4.0", true, "", "http://h/a"}, {"1.0", "4.0", true, "", "http://h/b"}},
-         "2.0", "000", "6.1", 0},
-        {"incremental before a newer full", {{"1.0", "3.0", true}, {"0", "9.0", false}}, "2.0", "000", "6.1", 0},
-        {"full when no incremental applies", {{"2.5", "9.0", true}, {"0", "3.0", false}}, "2.0", "000", "6.1", 1},
+        {"first of equal versions",
+         {{"1.0", "4.0", true, "", "http://h/a"}, {"1.0", "4.0", true, "", "http://h/b"}},
+         "2.0",
+         "000",
+         "6.1",
+         0},
+        {"incremental before a newer full",
+         {{"1.0", "3.0", true}, {"0", "9.0", false}},
+         "2.0",
+         "000",
+         "6.1",
+         0},
+        {"full when no incremental applies",
+         {{"2.5", "9.0", true}, {"0", "3.0", false}},
+         "2.0",
+         "000",
+         "6.1",
+         1},
         {"nothing applies", {{"2.5", "9.0", true}, {"3.0", "4.0", false}}, "2.0", "000", "6.1", -1},
         {"empty manifest", {}, "2.0", "000", "6.1", -1},
         {"minOS above the system", {{"0", "3.0", false, "minOS=6.1"}}, "1.0", "000", "6.0", -1},
@@ -75,9 +100,24 @@ TEST(GetNextPackage, ChoosesTheNewestApplicablePackage) {
         {"site in range as text", {{"0", "3.0", false, "minID=100;maxID=900"}}, "1.0", "5000", "6.1", 0},
         {"site out of range as text", {{"0", "3.0", false, "minID=100;maxID=900"}}, "1.0", "0500", "6.1", -1},
         {"one site limit alone is ignored", {{"0", "3.0", false, "minID=100"}}, "1.0", "0500", "6.1", 0},
-        {"names in any case", {{"0", "3.0", false, "minos=7.0;x;MAXID=200;MinId=100"}}, "1.0", "150", "7.0", 0},
-        {"names in any case reject", {{"0", "3.0", false, "minos=7.0;x;MAXID=200;MinId=100"}}, "1.0", "150", "6.9", -1},
-        {"rejected newer, older applies", {{"0", "5.0", false, "minOS=9.0"}, {"0", "4.0", false}}, "1.0", "0", "6.1", 1},
+        {"names in any case",
+         {{"0", "3.0", false, "minos=7.0;x;MAXID=200;MinId=100"}},
+         "1.0",
+         "150",
+         "7.0",
+         0},
+        {"names in any case reject",
+         {{"0", "3.0", false, "minos=7.0;x;MAXID=200;MinId=100"}},
+         "1.0",
+         "150",
+         "6.9",
+         -1},
+        {"rejected newer, older applies",
+         {{"0", "5.0", false, "minOS=9.0"}, {"0", "4.0", false}},
+         "1.0",
+         "0",
+         "6.1",
+         1},
     };
     for (const SelectionCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,14 +134,18 @@ TEST(GetNextPackage, ChoosesTheNewestApplicablePackage) {
 
 TEST(GetNextPackage, LogsEachDecision) {
     RecordingQuorlLog log;
-    const auto manifest = BuildManifest({{"2.0", "3.0", true}, {"0", "3.5", false, "minOS=99"}, {"2.0", "3.1", true}});
+    const auto manifest =
+        BuildManifest({{"2.0", "3.0", true}, {"0", "3.5", false, "minOS=99"}, {"2.0", "3.1", true}});
     ASSERT_NE(GetNextPackage(manifest, "3.0", "000", "6.1"), nullptr);
     log.ExpectInOrder({
-        "TRA|GetNextPackage|There are 3 packages in this manifest; find the next available incremental package",
-        "VER|GetNextPackage|CurrentMaxVersion=<0>, RequestorVersion=<3.0>, MinVersion=<2.0>, PackageVersion=<3.0>, IsIncremental=<1>",
+        "TRA|GetNextPackage|There are 3 packages in this manifest; find the next available incremental "
+        "package",
+        "VER|GetNextPackage|CurrentMaxVersion=<0>, RequestorVersion=<3.0>, MinVersion=<2.0>, "
+        "PackageVersion=<3.0>, IsIncremental=<1>",
         "VER|GetNextPackage|This package is incremental and we are looking for incremental; examine it",
         "VER|GetNextPackage|PackageVersion is greater than CurrentMaxVersion; this package is new",
-        "VER|GetNextPackage|PackageVersion is out of range; this package is not applicable for the RequestorVersion",
+        "VER|GetNextPackage|PackageVersion is out of range; this package is not applicable for the "
+        "RequestorVersion",
         "VER|GetNextPackage|This package is full but we are looking for incremental; skip it",
         "VER|GetNextPackage|PackageVersion is in range; this package is applicable for the RequestorVersion",
         "VER|GetNextPackage|CurrentMaxVersion=<3.1> is the latest package version available",
