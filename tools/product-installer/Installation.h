@@ -1,0 +1,22 @@
+#pragma once
+// One installation, all or nothing: check the package, stage its files, stop an older service,
+// move the files into place, register the product, start the service, and make it final. A
+// failing step undoes every earlier one, in reverse order.
+
+#include <string>
+
+#include "InstallerCommandLine.h"
+
+namespace zavro::product {
+
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitRestartRequired = 3010;
+inline constexpr int kExitInstallFailure = 1603;
+
+// Installs the product carried by the package file at packagePath (this running program).
+// Tests choose an outcome with ZAVRO_PRODUCT_OUTCOME: "restart" (exit 3010 after a complete
+// installation), "fail" (fail at the very end, so that everything is undone) or "fail:<Action>"
+// (fail at the end of that step, e.g. fail:InstallFiles).
+int RunInstallation(const InstallerCommandLine& commandLine, const std::string& packagePath);
+
+}  // namespace zavro::product

@@ -1,0 +1,67 @@
+#include "InstallerLog.h"
+
+#include <ctime>
+#include <iostream>
+
+namespace zavro::product {
+
+namespace {
+
+std::string Now(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[64];
+    std::strftime(text, sizeof text, format, &local);
+    return text;
+}
+
+}  // namespace
+
+std::string InstallerLogPath(const std::string& packageFileName, int productId,
+                             const std::string& tempFolder) {
+    const auto dot = packageFileName.find('.');
+    const size_t tested = dot == std::string::npos ? 0 : dot + 1;
+    if (tested < packageFileName.size() && packageFileName[tested] == '4') return "CaldornZAVROInstaller.log";
+    const char* name = productId == 405 ? "OstrelZAVROGildmarkInstaller.log" : "OstrelZAVROInstaller.log";
+    return tempFolder + "/" + name;
+}
+
+InstallerLog::InstallerLog(const std::string& path) : m_path(path) {
+    m_file = std::fopen(path.c_str(), "w");
+    if (m_file) Line("=== Logging started: " + Now("%m/%d/%Y  %H:%M:%S") + " ===");
+}
+
+InstallerLog::~InstallerLog() {
+    if (m_file) std::fclose(m_file);
+}
+
+void InstallerLog::Line(const std::string& text) {
+    if (m_echo) std::cout << text << std::endl;
+    if (!m_file) return;
+    std::fputs(text.c_str(), m_file);
+    std::fputc('\n', m_file);
+    // Flushed line by line: a crash or a kill still leaves everything up to that point readable.
+    std::fflush(m_file);
+}
+
+void InstallerLog::ActionStart(const std::string& action) {
+    Line("Action start " + Now("%H:%M:%S") + ": " + action + ".");
+}
+
+void InstallerLog::ActionEnded(const std::string& action, int returnValue) {
+    Line("Action ended " + Now("%H:%M:%S") + ": " + action + ". Return value " + std::to_string(returnValue) +
+         ".");
+}
+
+void InstallerLog::Error(const std::string& action, int code, const std::string& message) {
+    Line("Error " + std::to_string(code) + ". " + message);
+    ActionEnded(action, 3);
+}
+
+void InstallerLog::Stop(int exitCode) {
+    Line("MainEngineThread is returning " + std::to_string(exitCode));
+    Line("=== Logging stopped: " + Now("%m/%d/%Y  %H:%M:%S") + " ===");
+}
+
+}  // namespace zavro::product

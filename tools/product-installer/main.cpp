@@ -1,0 +1,32 @@
+// The ZAVRO product package: this program with the product appended (PackageFormat.h). Run by
+// the setup program as  ZAVROSetup -s -v"INSTALLDIR=\"FOLDER\" /qn /norestart".
+
+#include <QCoreApplication>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Installation.h"
+#include "InstallerCommandLine.h"
+#include "Uninstallation.h"
+#include "platform/ProcessInfo.h"
+
+int main(int argc, char** argv) {
+    using namespace zavro::product;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    InstallerCommandLine commandLine;
+    std::string error;
+    if (!ParseInstallerCommandLine(args, commandLine, error)) {
+        std::cerr << "ZAVROSetup: " << error << "\nZAVROSetup --help tells more.\n";
+        return 2;
+    }
+    if (commandLine.action == InstallerAction::Help) {
+        std::cout << kInstallerUsage;
+        return 0;
+    }
+    // The service's bus is watched through Qt D-Bus, which wants an application object.
+    QCoreApplication app(argc, argv);
+    if (commandLine.action == InstallerAction::Uninstall) return RunUninstallation(commandLine.purge);
+    const std::string self = zavro::platform::ProgramPath();
+    return RunInstallation(commandLine, self.empty() ? std::string(argv[0]) : self);
+}
