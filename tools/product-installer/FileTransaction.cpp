@@ -191,6 +191,12 @@ bool FileTransaction::Apply(std::string& error) {
         error = "cannot move the new files into " + installDir.string() + ": " + Why(ec);
         return false;
     }
+    m_createdConfig = FirstMissingAncestor(m_layout.configFolder);
+    if (!platform::CreateFolderTree(m_layout.configFolder)) {
+        error =
+            "cannot create the configuration folder " + m_layout.configFolder + ": " + std::strerror(errno);
+        return false;
+    }
     const fs::path system = fs::path(m_staging) / "system";
     return PlaceSystemFile((system / kServiceUnitName).string(), m_layout.serviceUnit, error) &&
            PlaceSystemFile((system / kBusPolicyName).string(), m_layout.busPolicy, error);
@@ -223,6 +229,7 @@ bool FileTransaction::Undo(std::string& error) {
         m_installMoved = false;
     }
     if (!m_staging.empty() && !RemoveTree(m_staging, error)) ok = false;
+    if (!m_createdConfig.empty() && !RemoveTree(m_createdConfig, error)) ok = false;
     if (!m_createdAncestor.empty()) {
         // Only folders this installation made, and only while they are empty.
         for (fs::path p = fs::path(m_layout.installDir).parent_path();

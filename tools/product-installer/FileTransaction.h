@@ -25,7 +25,8 @@ public:
     // anything not listed in its file list) into the staged folder, and writes the new list.
     bool CarryOverProductData(uint64_t& installedBytes, std::string& error);
 
-    // Moves the staged install folder and the system files (unit, bus policy) into place.
+    // Moves the staged install folder and the system files (unit, bus policy) into place and
+    // makes the configuration folder when there is none yet.
     bool Apply(std::string& error);
     // Puts everything back as it was before Apply (and removes the staging folder).
     bool Undo(std::string& error);
@@ -42,6 +43,7 @@ private:
     ProductLayout m_layout;
     std::string m_staging;
     std::string m_createdAncestor;  // the highest folder Prepare had to create, removed by Undo
+    std::string m_createdConfig;    // the same for the configuration folder
     std::string m_installBackup;
     bool m_installMoved = false;
     std::vector<MovedFile> m_systemFiles;

@@ -212,8 +212,7 @@ int Installer::Run() {
                         WriteUninstaller(m_packagePath, m_location,
                                          m_files->staging() + "/files/" + kUninstallerName, error) &&
                         PrepareSystemFiles(m_files->staging() + "/system", m_layout, error) &&
-                        m_files->CarryOverProductData(installedBytes, error) &&
-                        platform::CreateFolderTree(m_layout.configFolder);
+                        m_files->CarryOverProductData(installedBytes, error);
              }) &&
         Step("StopServices",
              [&](std::string&) {

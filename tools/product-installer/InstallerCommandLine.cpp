@@ -18,14 +18,21 @@ bool IsPropertyName(const std::string& name) {
                        [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '.'; });
 }
 
+// /q, /qn, /qb, /qr, /qf (with + or - after n and b), /quiet and /passive: no questions asked.
+bool IsQuietLevel(const std::string& name) {
+    static const char* const kLevels[] = {"Q",   "QN",  "QB",  "QR",    "QF",     "QN+",
+                                          "QN-", "QB+", "QB-", "QUIET", "PASSIVE"};
+    return std::find(std::begin(kLevels), std::end(kLevels), name) != std::end(kLevels);
+}
+
 bool ParseInstallerOptions(const std::string& text, InstallerCommandLine& line, std::string& error) {
     for (const std::string& option : SplitWindowsCommandLine(text)) {
         if (!option.empty() && (option[0] == '/' || option[0] == '-')) {
             const std::string name = Upper(option.substr(1));
             if (name == "NORESTART") {
                 line.noRestart = true;
-            } else if (name == "QUIET" || name == "PASSIVE" || (name.size() <= 3 && name[0] == 'Q')) {
-                line.silent = true;  // /qn, /qb, /q, /quiet, /passive
+            } else if (IsQuietLevel(name)) {
+                line.silent = true;
             } else {
                 error = "unknown installer option " + option;
                 return false;

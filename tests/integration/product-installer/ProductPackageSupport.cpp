@@ -1,0 +1,96 @@
+#include "ProductPackageSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "platform/Registry.h"
+#include "support/BuildPaths.h"
+#include "support/TempFolder.h"
+
+namespace zavro::test {
+
+namespace fs = std::filesystem;
+using platform::RegistryHive;
+using platform::RegistryKey;
+
+std::string ProductPackageTest::Package() {
+    return BuildDir() + "/packages/ZAVROSetup";
+}
+
+std::string ProductPackageTest::Payload() {
+    return BuildDir() + "/product-package/payload";
+}
+
+std::string ProductPackageTest::PackVersion(const std::string& version) {
+    const std::string payload = m_sandbox.scratch() + "/payload-" + version;
+    fs::copy(Payload(), payload, fs::copy_options::recursive);
+    const std::string ini = ReadFile(payload + "/package.ini");
+    WriteFile(payload + "/package.ini",
+              std::regex_replace(ini, std::regex("version( *)= .*"), "version$1= " + version));
+    const std::string output = m_sandbox.scratch() + "/ZAVROSetup-" + version;
+    const auto packed = RunProgramSeparately({BuildProgram("product-pack"), "--program",
+                                              BuildDir() + "/product-package/product-installer", "--payload",
+                                              payload, "--output", output});
+    EXPECT_EQ(packed.exitCode, 0) << packed.err;
+    return output;
+}
+
+ProgramOutput ProductPackageTest::Install(const std::string& package, const std::string& outcome) {
+    m_sandbox.SetEnv("ZAVRO_PRODUCT_OUTCOME",
+                     outcome.empty() ? std::nullopt : std::optional<std::string>(outcome));
+    // The arguments the setup program's command line splits into.
+    return RunProgramSeparately(
+        {package, "-s", R"(-vINSTALLDIR="/opt/Ostrel Software/ZAVRO" /qn /norestart)"});
+}
+
+ProgramOutput ProductPackageTest::Uninstall(const std::vector<std::string>& extra) {
+    std::vector<std::string> argv{InstallDir() + "/ZAVROUninstall", "--uninstall"};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    return RunProgramSeparately(argv);
+}
+
+std::string ProductPackageTest::InstallDir() const {
+    return m_sandbox.root() + "/opt/Ostrel Software/ZAVRO";
+}
+
+std::string ProductPackageTest::ConfigFolder() const {
+    return m_sandbox.root() + "/var/lib/Ostrel Software/AntiMalware";
+}
+
+std::string ProductPackageTest::LogText() const {
+    return ReadFile(m_sandbox.root() + "/tmp/OstrelZAVROInstaller.log");
+}
+
+std::optional<std::string> ProductPackageTest::MachineString(const std::string& key,
+                                                             const std::string& name) const {
+    RegistryKey opened;
+    std::string value;
+    if (RegistryKey::Open(RegistryHive::LocalMachine, key, opened) != 0 ||
+        opened.QueryString(name, value) != 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+bool ProductPackageTest::MachineKeyExists(const std::string& key) const {
+    RegistryKey opened;
+    return RegistryKey::Open(RegistryHive::LocalMachine, key, opened) == 0;
+}
+
+void ProductPackageTest::ExpectNothingInstalled() const {
+    const std::string opt = m_sandbox.root() + "/opt";
+    if (fs::exists(opt)) {
+        for (const auto& entry : fs::recursive_directory_iterator(opt))
+            ADD_FAILURE() << "left behind: " << entry.path();
+    }
+    EXPECT_FALSE(fs::exists(m_sandbox.root() + "/etc/systemd/system/tqamd.service"));
+    EXPECT_FALSE(fs::exists(m_sandbox.root() + "/etc/dbus-1/system.d/com.ostrel.TQAM.conf"));
+    EXPECT_FALSE(MachineKeyExists("Software\\VODUZad"));
+    EXPECT_FALSE(MachineKeyExists(kUninstallEntry));
+    EXPECT_FALSE(MachineKeyExists(kInstallerDatabaseProduct));
+    EXPECT_FALSE(MachineString(
+        std::string("Software\\ZAVRO\\InstallerDatabase\\UpgradeCodes\\") + kUpgradeCode, kProductCode));
+}
+
+}  // namespace zavro::test
