@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+
+#include "StatusWindow.h"
+#include "support/BuildPaths.h"
+
+namespace zavro::tqamui {
+namespace {
+
+// A source whose answer the test changes between refreshes.
+class ChangingSource : public StatusSource {
+public:
+    ProductStatus status;
+    int reads = 0;
+    ProductStatus Read() override {
+        ++reads;
+        return status;
+    }
+};
+
+// One application for the test program's life, never destroyed: Qt's own objects may not outlive
+// it, and at exit they would.
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "tqamui_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void SaveScreenshot(QWidget& window, const QString& name) {
+    const QString folder = QString::fromStdString(test::BuildDir()) + "/screenshots";
+    QDir().mkpath(folder);
+    EXPECT_TRUE(window.grab().save(folder + "/tqamui-" + name + ".png"));
+}
+
+TEST(StatusWindowTest, ShowsTheStateAndFollowsItsChanges) {
+    App();
+    ChangingSource source;
+    StatusWindow window(source, 50);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), "ZAVRO");
+    EXPECT_EQ(window.level(), StatusLevel::ServiceMissing);
+    EXPECT_EQ(window.headline(), "The ZAVRO service is not running");
+    SaveScreenshot(window, "service-missing");
+
+    source.status = {true, true, "101", "2026-12-12", true, "2026-12-12 13:40"};
+    QTRY_COMPARE_WITH_TIMEOUT(window.level(), StatusLevel::Protected, 5000);
+    EXPECT_EQ(window.headline(), "You are protected");
+    EXPECT_EQ(window.protection(), "On");
+    EXPECT_EQ(window.definitions(), QString::fromUtf8("Version 101 of 2026-12-12 \u2013 up to date"));
+    EXPECT_EQ(window.lastScan(), "2026-12-12 13:40");
+    SaveScreenshot(window, "protected");
+
+    source.status.activeProtection = false;
+    QTRY_COMPARE_WITH_TIMEOUT(window.protection(), QString("Off"), 5000);
+    EXPECT_EQ(window.level(), StatusLevel::AtRisk);
+    SaveScreenshot(window, "at-risk");
+
+    source.status.serviceRunning = false;
+    QTRY_COMPARE_WITH_TIMEOUT(window.level(), StatusLevel::ServiceMissing, 5000);
+    EXPECT_EQ(window.protection(), "Unknown");
+}
+
+}  // namespace
+}  // namespace zavro::tqamui
