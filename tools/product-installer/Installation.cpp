@@ -104,6 +104,7 @@ private:
     std::optional<ServiceControl> m_service;
     bool m_oldServiceWasRunning = false;
     bool m_newServiceStarted = false;
+    bool m_serviceStartAttempted = false;
 };
 
 bool Installer::Step(const char* action, const std::function<bool(std::string&)>& body) {
@@ -126,12 +127,14 @@ bool Installer::Step(const char* action, const std::function<bool(std::string&)>
 void Installer::Rollback() {
     m_log->Line("Rollback: undoing the installation.");
     std::string error;
-    if (m_newServiceStarted && m_service) {
+    if (m_serviceStartAttempted && m_service) {
+        // Also a start that failed half-way (a unit enabled but not running) is taken back.
         m_log->Line("Rollback: stopping the new service.");
-        m_service->Stop();
+        if (!m_service->Remove(error)) m_log->Line("Rollback: " + error);
     }
     if (m_registryWritten && !m_registry.Restore(error)) m_log->Line("Rollback: " + error);
     if (m_files && !m_files->Undo(error)) m_log->Line("Rollback: " + error);
+    if (m_serviceStartAttempted && m_service) m_service->ForgetUnit();
     if (m_oldServiceWasRunning && m_service && !m_info.service.empty()) {
         bool started = false;
         m_log->Line("Rollback: starting the previous service again.");
@@ -233,6 +236,7 @@ int Installer::Run() {
                      m_log->Line("The package carries no service; nothing to start.");
                      return true;
                  }
+                 m_serviceStartAttempted = true;
                  return m_service->Start(m_info.service, m_newServiceStarted, error);
              }) &&
         Step("InstallFinalize", [&](std::string&) { return true; });

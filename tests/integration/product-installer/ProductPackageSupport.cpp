@@ -22,12 +22,15 @@ std::string ProductPackageTest::Payload() {
     return BuildDir() + "/product-package/payload";
 }
 
-std::string ProductPackageTest::PackVersion(const std::string& version) {
+std::string ProductPackageTest::PackVersion(const std::string& version,
+                                            const std::optional<std::string>& service) {
     const std::string payload = m_sandbox.scratch() + "/payload-" + version;
     fs::copy(Payload(), payload, fs::copy_options::recursive);
-    const std::string ini = ReadFile(payload + "/package.ini");
-    WriteFile(payload + "/package.ini",
-              std::regex_replace(ini, std::regex("version( *)= .*"), "version$1= " + version));
+    std::string ini = ReadFile(payload + "/package.ini");
+    ini = std::regex_replace(ini, std::regex("\nversion( *)= [^\n]*"), "\nversion$1= " + version);
+    if (service)
+        ini = std::regex_replace(ini, std::regex("\nservice *= [^\n]*"), "") + "service = " + *service + "\n";
+    WriteFile(payload + "/package.ini", ini);
     const std::string output = m_sandbox.scratch() + "/ZAVROSetup-" + version;
     const auto packed = RunProgramSeparately({BuildProgram("product-pack"), "--program",
                                               BuildDir() + "/product-package/product-installer", "--payload",

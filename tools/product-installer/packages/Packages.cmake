@@ -46,9 +46,14 @@ function(zavro_assemble_packages)
   endforeach()
 
   # Data and system files: the first of the candidate places that exists.
-  zavro_first_existing(incompats ${PROJECT_SOURCE_DIR}/tools/IncompatiblePrograms/incompats.dat)
-  zavro_first_existing(unit ${PROJECT_SOURCE_DIR}/tools/tqamd/tqamd.service.in ${PROJECT_SOURCE_DIR}/tools/tqamd/tqamd.service)
-  zavro_first_existing(policy ${PROJECT_SOURCE_DIR}/tools/tqamd/com.ostrel.TQAM.conf)
+  # The service's system files go with the service program.
+  zavro_first_existing(incompats ${PROJECT_SOURCE_DIR}/tools/incompat/incompats.dat)
+  set(unit "")
+  set(policy "")
+  if(TARGET tqamd)
+    set(unit ${here}/system/tqamd.service.in)
+    set(policy ${here}/system/com.ostrel.TQAM.conf)
+  endif()
   foreach(pair "${incompats}|files/Definitions/incompats.dat" "${unit}|system/tqamd.service"
                "${policy}|system/com.ostrel.TQAM.conf")
     if(pair MATCHES "^\\|(.*)$")
