@@ -119,8 +119,9 @@ bool CopyProgram(const std::string& programPath, int outFd, uint64_t& size, std:
 bool WritePackage(const std::string& programPath, const std::string& payloadFolder, const std::string& output,
                   std::string& error) {
     PayloadLocation probe;
-    std::string ignored;
-    if (LocatePayload(programPath, probe, ignored) != PayloadState::Absent) {
+    const PayloadState state = LocatePayload(programPath, probe, error);
+    if (state == PayloadState::Damaged) return false;
+    if (state == PayloadState::Present) {
         error = programPath + " already carries a payload; give the bare installer program";
         return false;
     }
