@@ -26,9 +26,21 @@ std::string UpgradeKey(const std::string& upgradeCode) {
 
 }  // namespace
 
-bool CaptureInstallerDatabaseEntry(const PackageInfo& info, RegistrySnapshot& snapshot, std::string& error) {
-    return snapshot.Capture(RegistryHive::LocalMachine, ProductKey(info.productCode), error) &&
-           snapshot.Capture(RegistryHive::LocalMachine, UpgradeKey(info.upgradeCode), error);
+std::vector<std::string> RelatedProductCodes(const std::string& upgradeCode) {
+    std::vector<std::string> codes;
+    RegistryKey related;
+    if (RegistryKey::Open(RegistryHive::LocalMachine, UpgradeKey(upgradeCode), related) != 0) return codes;
+    std::string code;
+    platform::RegistryValue ignored;
+    for (uint32_t i = 0; related.EnumValue(i, code, ignored) == 0; ++i) codes.push_back(code);
+    return codes;
+}
+
+bool CaptureInstallerDatabaseEntry(const std::string& productCode, RegistrySnapshot& snapshot,
+                                   std::string& error) {
+    // The upgrade-code keys relate codes to products: all of them are captured, they are few.
+    return snapshot.Capture(RegistryHive::LocalMachine, ProductKey(productCode), error) &&
+           snapshot.Capture(RegistryHive::LocalMachine, kUpgradeCodesKey, error);
 }
 
 bool WriteInstallerDatabaseEntry(const PackageInfo& info, const std::string& installDir, std::string& error) {

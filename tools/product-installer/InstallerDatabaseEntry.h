@@ -3,13 +3,17 @@
 // product code, and the product code carries its properties.
 
 #include <string>
+#include <vector>
 
 #include "PackageInfo.h"
 #include "RegistrySnapshot.h"
 
 namespace zavro::product {
 
-bool CaptureInstallerDatabaseEntry(const PackageInfo& info, RegistrySnapshot& snapshot, std::string& error);
+// The product codes installed under an upgrade code (every version of one product).
+std::vector<std::string> RelatedProductCodes(const std::string& upgradeCode);
+bool CaptureInstallerDatabaseEntry(const std::string& productCode, RegistrySnapshot& snapshot,
+                                   std::string& error);
 bool WriteInstallerDatabaseEntry(const PackageInfo& info, const std::string& installDir, std::string& error);
 bool RemoveInstallerDatabaseEntry(const std::string& productCode, std::string& error);
 

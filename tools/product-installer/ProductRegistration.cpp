@@ -62,8 +62,19 @@ bool RegisterProduct(const PackageInfo& info, const ProductLayout& layout, uint6
                      RegistrySnapshot& snapshot, std::string& error) {
     if (!snapshot.Capture(RegistryHive::LocalMachine, kVoduzadKey, error) ||
         !snapshot.Capture(RegistryHive::LocalMachine, UninstallEntry(info.productCode), error) ||
-        !CaptureInstallerDatabaseEntry(info, snapshot, error)) {
+        !CaptureInstallerDatabaseEntry(info.productCode, snapshot, error)) {
         return false;
+    }
+    // Older versions of the product (other product codes under the same upgrade code) are
+    // replaced by this one: their entries go.
+    for (const std::string& older : RelatedProductCodes(info.upgradeCode)) {
+        if (older == info.productCode) continue;
+        if (!snapshot.Capture(RegistryHive::LocalMachine, UninstallEntry(older), error) ||
+            !CaptureInstallerDatabaseEntry(older, snapshot, error) ||
+            !RemoveInstallerDatabaseEntry(older, error)) {
+            return false;
+        }
+        RegistryKey::DeleteTree(RegistryHive::LocalMachine, UninstallEntry(older));
     }
 
     RegistryKey voduzad;

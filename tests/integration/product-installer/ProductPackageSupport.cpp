@@ -23,13 +23,17 @@ std::string ProductPackageTest::Payload() {
 }
 
 std::string ProductPackageTest::PackVersion(const std::string& version,
-                                            const std::optional<std::string>& service) {
+                                            const std::optional<std::string>& service,
+                                            const std::optional<std::string>& productCode) {
     const std::string payload = m_sandbox.scratch() + "/payload-" + version;
     fs::copy(Payload(), payload, fs::copy_options::recursive);
     std::string ini = ReadFile(payload + "/package.ini");
     ini = std::regex_replace(ini, std::regex("\nversion( *)= [^\n]*"), "\nversion$1= " + version);
     if (service)
         ini = std::regex_replace(ini, std::regex("\nservice *= [^\n]*"), "") + "service = " + *service + "\n";
+    if (productCode)
+        ini = std::regex_replace(ini, std::regex("product-code( *)= [^\\n]*"),
+                                 "product-code$1= " + *productCode);
     WriteFile(payload + "/package.ini", ini);
     const std::string output = m_sandbox.scratch() + "/ZAVROSetup-" + version;
     const auto packed = RunProgramSeparately({BuildProgram("product-pack"), "--program",

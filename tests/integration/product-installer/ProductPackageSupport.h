@@ -28,10 +28,11 @@ protected:
     static std::string Package();
     // The payload folder the build packed (package.ini, files/, system/).
     static std::string Payload();
-    // A package like the build's, with another version (and, when given, package.ini's service
-    // line replaced by service), written into the scratch folder.
+    // A package like the build's with another version and, when given, another service line and
+    // product code in package.ini, written into the scratch folder.
     std::string PackVersion(const std::string& version,
-                            const std::optional<std::string>& service = std::nullopt);
+                            const std::optional<std::string>& service = std::nullopt,
+                            const std::optional<std::string>& productCode = std::nullopt);
 
     // Runs a package with the setup program's command line for INSTALLDIR "/opt/Ostrel Software/ZAVRO".
     ProgramOutput Install(const std::string& package, const std::string& outcome = "");

@@ -53,6 +53,26 @@ TEST_F(UpgradeTest, AFailedUpgradeLeavesTheOlderProductAsItWas) {
     }
 }
 
+TEST_F(UpgradeTest, AnOlderVersionWithItsOwnProductCodeIsReplaced) {
+    const std::string olderCode = "{11111111-2222-3333-4444-555555555555}";
+    const std::string olderUninstall =
+        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + olderCode;
+    const std::string olderProduct = "Software\\ZAVRO\\InstallerDatabase\\Products\\" + olderCode;
+    ASSERT_EQ(Install(PackVersion("4.9.0", std::nullopt, olderCode)).exitCode, 0) << LogText();
+    ASSERT_TRUE(MachineKeyExists(olderUninstall));
+
+    EXPECT_EQ(Install(Package(), "fail").exitCode, kStatusFailure);
+    EXPECT_EQ(MachineString(olderUninstall, "DisplayVersion"), "4.9.0");
+    EXPECT_EQ(MachineString(olderProduct, "VersionString"), "4.9.0");
+    EXPECT_FALSE(MachineKeyExists(kUninstallEntry));
+
+    ASSERT_EQ(Install(Package()).exitCode, 0) << LogText();
+    EXPECT_FALSE(MachineKeyExists(olderUninstall));
+    EXPECT_FALSE(MachineKeyExists(olderProduct));
+    EXPECT_EQ(MachineString(kUninstallEntry, "DisplayVersion"), "5.1.0");
+    EXPECT_EQ(MachineString(kInstallerDatabaseProduct, "VersionString"), "5.1.0");
+}
+
 TEST_F(ProductPackageTest, UninstallRemovesTheProductAndKeepsItsConfiguration) {
     ASSERT_EQ(Install(Package()).exitCode, 0) << LogText();
     WriteFile(ConfigFolder() + "/ScanConfig.xml", "<ScanConfig/>");
