@@ -16,6 +16,7 @@
 #include "RegistrySnapshot.h"
 #include "ServiceControl.h"
 #include "SystemFiles.h"
+#include "platform/InstanceLock.h"
 #include "platform/KnownFolders.h"
 
 namespace zavro::product {
@@ -172,6 +173,18 @@ int Installer::Run() {
     m_log->SetEcho(!m_commandLine.silent);
     m_log->Line("Package: " + m_packagePath);
     m_outcome = ReadOutcome();
+
+    uint32_t lockError = 0;
+    const auto lock = platform::InstanceLock::Acquire(kInstallerLockName, &lockError);
+    if (!lock) {
+        m_log->Error(
+            "InstallValidate", kExitAlreadyRunning,
+            lockError == platform::ERROR_ALREADY_EXISTS
+                ? "Another installation or removal of ZAVRO is in progress; try again when it has ended."
+                : "The installer's lock cannot be taken (error " + std::to_string(lockError) + ").");
+        m_log->Stop(kExitAlreadyRunning);
+        return kExitAlreadyRunning;
+    }
 
     if (!Step("CheckPackage", [&](std::string& error) {
             if (!m_outcome.problem.empty()) {

@@ -12,6 +12,10 @@ namespace zavro::product {
 inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitRestartRequired = 3010;
 inline constexpr int kExitInstallFailure = 1603;
+inline constexpr int kExitAlreadyRunning = 1618;
+
+// One installation or removal at a time: both hold this lock while they change the machine.
+inline constexpr const char* kInstallerLockName = "Global\\ZAVROProductInstaller";
 
 // Installs the product carried by the package file at packagePath (this running program).
 // Tests choose an outcome with ZAVRO_PRODUCT_OUTCOME: "restart" (exit 3010 after a complete

@@ -189,6 +189,7 @@ EXIT STATUS
   3010    installed; the machine needs a restart to finish (the operating system passes on the
           low byte of the status, 194; the log's last lines give the full code)
   1603    the installation failed and was undone (low byte 67); the reason is in the log
+  1618    another installation or removal is in progress (low byte 82)
   2       bad command line
 )";
 

@@ -4,15 +4,27 @@
 #include <iostream>
 
 #include "FileTransaction.h"
+#include "Installation.h"
 #include "ProductLayout.h"
 #include "ProductRegistration.h"
 #include "ServiceControl.h"
+#include "platform/ErrorCodes.h"
+#include "platform/InstanceLock.h"
 
 namespace zavro::product {
 
 namespace fs = std::filesystem;
 
 int RunUninstallation(bool purge) {
+    uint32_t lockError = 0;
+    const auto lock = platform::InstanceLock::Acquire(kInstallerLockName, &lockError);
+    if (!lock) {
+        std::cerr << (lockError == platform::ERROR_ALREADY_EXISTS
+                          ? "Another installation or removal of ZAVRO is in progress; try again when it has "
+                            "ended.\n"
+                          : "The installer's lock cannot be taken.\n");
+        return 1;
+    }
     const std::string installDir = RegisteredInstallDir();
     if (installDir.empty()) {
         std::cerr << "ZAVRO is not installed (HKLM\\" << kVoduzadKey << " has no INSTALLDIR).\n";

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ProductPackageSupport.h"
+#include "platform/InstanceLock.h"
 #include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
@@ -73,6 +74,19 @@ TEST_F(ProductPackageTest, ADamagedOrEmptyPackageFailsWithItsReason) {
         EXPECT_NE(error.find(reason), std::string::npos) << error;
         ExpectNothingInstalled();
     }
+}
+
+TEST_F(ProductPackageTest, OneInstallationAtATime) {
+    uint32_t error = 0;
+    auto held = platform::InstanceLock::Acquire("Global\\ZAVROProductInstaller", &error);
+    ASSERT_TRUE(held) << error;
+    EXPECT_EQ(Install(Package()).exitCode, 1618 & 0xFF);
+    EXPECT_NE(ErrorBeforeReturnValue3(LogText()).find("Error 1618. Another installation or removal of ZAVRO"),
+              std::string::npos)
+        << LogText();
+    ExpectNothingInstalled();
+    held.reset();
+    EXPECT_EQ(Install(Package()).exitCode, 0);
 }
 
 TEST_F(ProductPackageTest, ThePreviousLogGivesWayToTheNewOne) {
