@@ -22,6 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// libarchive's text for the last error; it has none for some failures.
+std::string ArchiveError(struct archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
 bool WriteAll(int fd, const char* data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -72,7 +78,7 @@ bool AddEntry(struct archive* out, const fs::path& path, const std::string& name
         return false;
     }
     if (archive_write_header(out, entry.get()) != ARCHIVE_OK) {
-        error = std::string("cannot write the payload: ") + archive_error_string(out);
+        error = std::string("cannot write the payload: ") + ArchiveError(out);
         return false;
     }
     if (S_ISREG(st.st_mode)) {
@@ -82,7 +88,7 @@ bool AddEntry(struct archive* out, const fs::path& path, const std::string& name
             in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
             const auto got = in.gcount();
             if (got > 0 && archive_write_data(out, buffer.data(), static_cast<size_t>(got)) != got) {
-                error = std::string("cannot write the payload: ") + archive_error_string(out);
+                error = std::string("cannot write the payload: ") + ArchiveError(out);
                 return false;
             }
         }
@@ -150,14 +156,14 @@ bool WritePackage(const std::string& programPath, const std::string& payloadFold
     archive_write_add_filter_gzip(out.get());
     archive_write_set_bytes_in_last_block(out.get(), 1);
     if (archive_write_open(out.get(), &archiveFd, nullptr, WriteToFd, nullptr) != ARCHIVE_OK) {
-        return fail(std::string("cannot write the payload: ") + archive_error_string(out.get()));
+        return fail(std::string("cannot write the payload: ") + ArchiveError(out.get()));
     }
     const fs::path root(payloadFolder);
     for (const auto& path : SortedEntries(root)) {
         if (!AddEntry(out.get(), path, fs::relative(path, root).string(), error)) return fail(error);
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) {
-        return fail(std::string("cannot write the payload: ") + archive_error_string(out.get()));
+        return fail(std::string("cannot write the payload: ") + ArchiveError(out.get()));
     }
     const off_t end = ::lseek(fd, 0, SEEK_END);
     if (end < 0) return fail(std::string("cannot write the package: ") + std::strerror(errno));

@@ -15,6 +15,12 @@ namespace zavro::product {
 
 namespace {
 
+// libarchive's text for the last error; it has none for some failures.
+std::string ArchiveError(struct archive* a) {
+    const char* text = archive_error_string(a);
+    return text ? text : "unknown error";
+}
+
 // Feeds libarchive the payload's byte range of the package file.
 struct RangeSource {
     int fd = -1;
@@ -65,43 +71,66 @@ bool HasDotDot(const std::string& name) {
 
 using ArchivePtr = std::unique_ptr<struct archive, int (*)(struct archive*)>;
 
+// The payload of a package file opened for reading with libarchive.
+class PayloadArchive {
+public:
+    bool Open(const std::string& packagePath, const PayloadLocation& location, std::string& error) {
+        m_source.fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_source.fd < 0) {
+            error = "cannot open " + packagePath + ": " + std::strerror(errno);
+            return false;
+        }
+        m_source.position = location.offset;
+        m_source.end = location.offset + location.size;
+        archive_read_support_format_tar(m_archive.get());
+        archive_read_support_filter_gzip(m_archive.get());
+        if (archive_read_open(m_archive.get(), &m_source, nullptr, ReadRange, nullptr) != ARCHIVE_OK) {
+            error = ReadError();
+            return false;
+        }
+        return true;
+    }
+    ~PayloadArchive() {
+        m_archive.reset();
+        if (m_source.fd >= 0) ::close(m_source.fd);
+    }
+    struct archive* get() const {
+        return m_archive.get();
+    }
+    std::string ReadError() const {
+        return std::string("the payload cannot be read: ") + ArchiveError(m_archive.get());
+    }
+
+private:
+    RangeSource m_source;
+    ArchivePtr m_archive{archive_read_new(), archive_read_free};
+};
+
+// An entry's name without a leading "./".
+std::string EntryName(struct archive_entry* entry) {
+    std::string name = archive_entry_pathname(entry);
+    if (StartsWith(name, "./")) name.erase(0, 2);
+    return name;
+}
+
 }  // namespace
 
 bool ExtractPayload(const std::string& packagePath, const PayloadLocation& location,
                     const std::string& stagingFolder, std::string& packageIni, std::string& error) {
-    RangeSource source;
-    source.fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source.fd < 0) {
-        error = "cannot open " + packagePath + ": " + std::strerror(errno);
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{source.fd};
-    source.position = location.offset;
-    source.end = location.offset + location.size;
-
-    ArchivePtr in(archive_read_new(), archive_read_free);
+    PayloadArchive in;
+    if (!in.Open(packagePath, location, error)) return false;
     ArchivePtr out(archive_write_disk_new(), archive_write_free);
-    archive_read_support_format_tar(in.get());
-    archive_read_support_filter_gzip(in.get());
     archive_write_disk_set_options(out.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM |
                                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT |
                                                   ARCHIVE_EXTRACT_SECURE_SYMLINKS);
-    if (archive_read_open(in.get(), &source, nullptr, ReadRange, nullptr) != ARCHIVE_OK) {
-        error = std::string("the payload cannot be read: ") + archive_error_string(in.get());
-        return false;
-    }
     bool sawIni = false;
     struct archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(in.get(), &entry)) == ARCHIVE_OK) {
-        std::string name = archive_entry_pathname(entry);
-        if (StartsWith(name, "./")) name.erase(0, 2);
+        const std::string name = EntryName(entry);
         if (name == "package.ini") {
             if (!ReadEntryText(in.get(), packageIni)) {
-                error = std::string("the payload cannot be read: ") + archive_error_string(in.get());
+                error = in.ReadError();
                 return false;
             }
             sawIni = true;
@@ -123,7 +152,7 @@ bool ExtractPayload(const std::string& packagePath, const PayloadLocation& locat
         archive_entry_set_uid(entry, ::geteuid());
         archive_entry_set_gid(entry, ::getegid());
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK) {
-            error = "cannot write " + stagingFolder + "/" + name + ": " + archive_error_string(out.get());
+            error = "cannot write " + stagingFolder + "/" + name + ": " + ArchiveError(out.get());
             return false;
         }
         const void* block = nullptr;
@@ -131,25 +160,25 @@ bool ExtractPayload(const std::string& packagePath, const PayloadLocation& locat
         la_int64_t offset = 0;
         while ((r = archive_read_data_block(in.get(), &block, &size, &offset)) == ARCHIVE_OK) {
             if (archive_write_data_block(out.get(), block, size, offset) != ARCHIVE_OK) {
-                error = "cannot write " + stagingFolder + "/" + name + ": " + archive_error_string(out.get());
+                error = "cannot write " + stagingFolder + "/" + name + ": " + ArchiveError(out.get());
                 return false;
             }
         }
         if (r != ARCHIVE_EOF) {
-            error = std::string("the payload cannot be read: ") + archive_error_string(in.get());
+            error = in.ReadError();
             return false;
         }
         if (archive_write_finish_entry(out.get()) != ARCHIVE_OK) {
-            error = "cannot write " + stagingFolder + "/" + name + ": " + archive_error_string(out.get());
+            error = "cannot write " + stagingFolder + "/" + name + ": " + ArchiveError(out.get());
             return false;
         }
     }
     if (r != ARCHIVE_EOF) {
-        error = std::string("the payload cannot be read: ") + archive_error_string(in.get());
+        error = in.ReadError();
         return false;
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) {
-        error = std::string("cannot finish writing the files: ") + archive_error_string(out.get());
+        error = std::string("cannot finish writing the files: ") + ArchiveError(out.get());
         return false;
     }
     if (!sawIni) {
@@ -161,36 +190,16 @@ bool ExtractPayload(const std::string& packagePath, const PayloadLocation& locat
 
 bool ReadPackageIni(const std::string& packagePath, const PayloadLocation& location, std::string& packageIni,
                     std::string& error) {
-    RangeSource source;
-    source.fd = ::open(packagePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (source.fd < 0) {
-        error = "cannot open " + packagePath + ": " + std::strerror(errno);
-        return false;
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{source.fd};
-    source.position = location.offset;
-    source.end = location.offset + location.size;
-    ArchivePtr in(archive_read_new(), archive_read_free);
-    archive_read_support_format_tar(in.get());
-    archive_read_support_filter_gzip(in.get());
-    if (archive_read_open(in.get(), &source, nullptr, ReadRange, nullptr) != ARCHIVE_OK) {
-        error = std::string("the payload cannot be read: ") + archive_error_string(in.get());
-        return false;
-    }
+    PayloadArchive in;
+    if (!in.Open(packagePath, location, error)) return false;
     struct archive_entry* entry = nullptr;
     int r;
     while ((r = archive_read_next_header(in.get(), &entry)) == ARCHIVE_OK) {
-        std::string name = archive_entry_pathname(entry);
-        if (StartsWith(name, "./")) name.erase(0, 2);
-        if (name != "package.ini") continue;
+        if (EntryName(entry) != "package.ini") continue;
         if (!ReadEntryText(in.get(), packageIni)) break;
         return true;
     }
-    error = r == ARCHIVE_EOF ? std::string("the payload has no package.ini")
-                             : std::string("the payload cannot be read: ") + archive_error_string(in.get());
+    error = r == ARCHIVE_EOF ? std::string("the payload has no package.ini") : in.ReadError();
     return false;
 }
 
