@@ -174,7 +174,7 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     if (m_bHelp) {
         std::string help;
         MfcHelper::LoadStringSafely(IDS_HELP_TEXT, help);
-        ShowUserMessage(help, UserMessageIcon::Question);
+        zavro::app::ShowUserMessage(help, zavro::app::UserMessageIcon::Question);
         return false;
     }
     app.m_nStartPage = m_bFinish ? 5 : m_nPage;
@@ -195,7 +195,7 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     if (!m_strVendor.empty()) app.m_strVendor = m_strVendor;
     if (!m_strVersion.empty()) app.m_strVersion = m_strVersion;
     app.m_strInstallDir = m_strInstallDir;
-    if (m_bClearReminder) ClearReminder();
+    if (m_bClearReminder) zavro::app::ClearReminder();
     app.m_bNoLaunch = m_bNoLaunch;
     app.m_bNeedsElevation = !m_bUpdate && !m_bFinish;
     return true;

@@ -147,13 +147,13 @@ TEST_F(CommandLineTest, HelpEndsStartUpWithoutOtherEffects) {
 TEST_F(CommandLineTest, ClearReminderDeletesTheStoredReminderTime) {
     using namespace zavro::platform;
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, kReminderKeyPath, key), 0u);
-    ASSERT_EQ(key.SetQWord(kRemindTimeValue, 4102444800ull), 0u);
+    ASSERT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, zavro::app::kReminderKeyPath, key), 0u);
+    ASSERT_EQ(key.SetQWord(zavro::app::kRemindTimeValue, 4102444800ull), 0u);
     ASSERT_TRUE(Run({"/U"}));
     uint64_t stored = 0;
-    EXPECT_EQ(key.QueryQWord(kRemindTimeValue, stored), 0u);  // /U alone keeps it
+    EXPECT_EQ(key.QueryQWord(zavro::app::kRemindTimeValue, stored), 0u);  // /U alone keeps it
     ASSERT_TRUE(Run({"/U", "/NS"}));
-    EXPECT_EQ(key.QueryQWord(kRemindTimeValue, stored), zavro::platform::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.QueryQWord(zavro::app::kRemindTimeValue, stored), zavro::platform::ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace
