@@ -15,6 +15,9 @@ import os
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # keep the source folder free of caches
+
+
 import compositions as pictures
 import illustrations as art
 from svg import Font
