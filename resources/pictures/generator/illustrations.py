@@ -139,31 +139,30 @@ def email_scanning(prefix):
 
 
 def firewall(prefix):
+    """A brick wall that an incoming arrow cannot pass."""
     bricks = []
-    left, right, height, gap = 40, 112, 14, 3
-    full = (right - left - 2 * gap) / 3
+    left, right, top, height, gap = 36, 112, 20, 14, 3
+    full = (right - left - gap) / 2
+    half = (full - gap) / 2
     for row in range(5):
-        y = 22 + row * (height + gap)
+        y = top + row * (height + gap)
         if row % 2 == 0:
-            edges = [left + i * (full + gap) for i in range(3)]
-            widths = [full] * 3
+            spans = [(left, full), (left + full + gap, full)]
         else:
-            half = (full - gap) / 2
-            edges = [left, left + half + gap, left + half + full + 2 * gap, left + half + 2 * full + 3 * gap]
-            widths = [half, full, full, half]
-        for i, (x, w) in enumerate(zip(edges, widths)):
-            colour = TEAL if (row + i) % 4 == 1 else BLUE
+            spans = [(left, half), (left + half + gap, full), (left + half + full + 2 * gap, half)]
+        for x, w in spans:
             bricks.append(
-                f'<rect x="{num(x)}" y="{num(y)}" width="{num(w)}" height="{height}" rx="3" fill="{colour}"/>\n'
+                f'<rect x="{num(x)}" y="{num(y)}" width="{num(w)}" height="{height}" rx="3" fill="{BLUE}"/>\n'
             )
-    arrow = (
-        f'<path d="M6 60 L28 60 M19 50 L29 60 L19 70" fill="none" stroke="{ACCENT}" stroke-width="6" {ROUND}/>\n'
+    stopped = (
+        f'<path d="M4 62 L24 62 M15 52 L25 62 L15 72" fill="none" stroke="{ACCENT}" stroke-width="6" {ROUND}/>\n'
+        f'<path d="M29 47 L33 42 M29 77 L33 82" fill="none" stroke="{ACCENT}" stroke-width="3.5" {ROUND}/>\n'
     )
-    return "".join(bricks) + arrow
+    return "".join(bricks) + stopped
 
 
 def low_system_impact(prefix):
-    cx, cy, r = 60, 76, 46
+    cx, cy, r = 60, 80, 46
     needle = _arc_point(cx, cy, r - 12, 212)
     tick_marks = []
     for degrees in (225, 270, 315):
@@ -185,7 +184,6 @@ def low_system_impact(prefix):
         + f'<path d="M{cx} {cy} L{num(needle[0])} {num(needle[1])}" stroke="{ACCENT}" stroke-width="6" '
         'stroke-linecap="round"/>\n'
         f'<circle cx="{cx}" cy="{cy}" r="9" fill="{NAVY}"/>\n<circle cx="{cx}" cy="{cy}" r="3" fill="{WHITE}"/>\n'
-        f'<rect x="30" y="96" width="60" height="8" rx="4" fill="{MIST}"/>\n'
     )
 
 
