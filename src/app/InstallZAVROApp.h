@@ -29,6 +29,9 @@ public:
     // Shutdown; the result is the process exit code.
     int ExitInstance();
 
+    // Loads the pictures of m_wLanguage into m_bmpPages; false for a language without pictures.
+    bool _LoadGraphics();
+
     // The process's application object; null while none exists.
     static CInstallZAVROApp* Current();
 

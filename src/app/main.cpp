@@ -4,7 +4,9 @@
 #include <cstdlib>
 
 #include "app/InstallZAVROApp.h"
+#include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
+#include "wizard/InstallWizard.h"
 
 namespace {
 // Constructed before main and destroyed after it, so the log brackets the whole process.
@@ -30,6 +32,7 @@ int main(int argc, char* argv[]) {
     ChooseHeadlessPlatformWhenNeeded();
     qInstallMessageHandler(&LogQtMessage);
     QApplication application(argc, argv);
+    zavro::app::SetWizardDialogFactory(&zavro::wizard::CreateInstallWizard);
     theApp.InitInstance(arguments);
     return theApp.ExitInstance();
 }

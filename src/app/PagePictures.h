@@ -1,0 +1,30 @@
+#pragma once
+// The wizard's pictures: SVG files compiled into the program, per user-interface language with a
+// language-neutral fallback, rendered at the screen's device pixel ratio so they stay crisp on
+// scaled screens.
+
+#include <QImage>
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace zavro::app {
+
+// Number of page pictures start-up loads: the welcome picture, the update picture and the six
+// slides of the progress page.
+inline constexpr size_t kPagePictureCount = 8;
+
+// Renders :/pictures/<language>/<name>.svg, or :/pictures/<name>.svg when the language has none,
+// at its own size times the device pixel ratio (the primary screen's when 0). A null image when
+// neither exists or the file is not a valid SVG.
+QImage RenderPicture(uint32_t language, std::string_view name, qreal devicePixelRatio = 0);
+
+// Fills the page pictures of a language: slot 0 the welcome picture, 1 the update picture, 2 to 7
+// the progress page's slides. False for a language the program has no pictures for (slots stay null).
+bool LoadPagePictures(uint32_t language, std::array<QImage, kPagePictureCount>& pictures);
+
+// Makes the compiled-in resources (pictures, dialog texts, agreements, fonts) available; called by
+// every function here and safe to call again.
+void InitializeUiResources();
+
+}  // namespace zavro::app
