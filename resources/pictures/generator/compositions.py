@@ -162,7 +162,7 @@ def background(font, edition):
     defs += linear_gradient("footer", [(0, HAZE), (1, "#EDF3F6")], x1=0, y1=0, x2=0, y2=1)
     defs += marks.defs("mark")
     body = f'<rect width="{width}" height="{height}" fill="{WHITE}"/>\n'
-    body += group(f'<path d="{marks.SHIELD_PATH}" fill="{MIST}"/>\n', 500, 250, 2.0, opacity=0.6)
+    body += group(f'<path d="{marks.SHIELD_PATH}" fill="{MIST}"/>\n', 500, 250, 2.0, opacity=0.4)
     body += f'<rect y="{footer}" width="{width}" height="{height - footer}" fill="url(#footer)"/>\n'
     body += f'<rect y="{footer}" width="{width}" height="1" fill="{LINE}"/>\n'
     body += f'<rect width="{width}" height="4" fill="url(#brand)"/>\n'
