@@ -102,8 +102,20 @@ class Font:
                 lines = self.wrap(text, size, bold, max_width)
                 widest = max(self.metrics(bold).width(line, size) for line in lines)
                 if len(lines) <= limit and widest <= max_width:
-                    return size, lines
+                    return size, self._balanced(text, size, bold, max_width, len(lines))
         raise ValueError(f"text does not fit {max_lines} line(s) of {max_width} px: {text!r}")
+
+    def _balanced(self, text, size, bold, max_width, count):
+        """The same number of lines, wrapped at the narrowest width that keeps it: the lines come
+        out of even length instead of a full paragraph ending in a lone word."""
+        low, high = max_width / count, max_width
+        while high - low > 1:
+            middle = (low + high) / 2
+            if len(self.wrap(text, size, bold, middle)) <= count:
+                high = middle
+            else:
+                low = middle
+        return self.wrap(text, size, bold, high)
 
 
 def text_line(text, x, y, size, colour, bold=False, anchor="start", opacity=None):
