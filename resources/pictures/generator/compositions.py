@@ -157,7 +157,8 @@ def background(font, edition):
     """
     width, height, footer = 675, 525, 460
     full = edition.startswith("Torvane")
-    brand = [(0, NAVY), (0.6, BLUE), (1, TEAL)] if not full else [(0, NAVY), (0.7, BLUE), (1, ACCENT)]
+    # The full edition ends its line in a crisp amber segment; the basic one runs into teal.
+    brand = [(0, NAVY), (0.6, BLUE), (1, TEAL)] if not full else [(0, NAVY), (0.8, BLUE), (0.8, ACCENT), (1, ACCENT)]
     defs = linear_gradient("brand", brand)
     defs += linear_gradient("footer", [(0, HAZE), (1, "#EDF3F6")], x1=0, y1=0, x2=0, y2=1)
     defs += marks.defs("mark")
