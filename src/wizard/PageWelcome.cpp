@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QTextLayout>
 
 #include "app/InstallZAVROApp.h"
 #include "app/PagePictures.h"
@@ -29,6 +30,7 @@ constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kCommitContext = "CPageWelcome::_CommitChanges";
 
 constexpr int kFolderRow = 414;
+constexpr int kTermsTop = 248;
 constexpr int kIconSize = 22;
 
 CButton* MakeIconButton(QWidget* parent, const QImage& picture) {
@@ -57,16 +59,31 @@ bool CPageWelcome::OnInitDialog() {
     title->setObjectName(QStringLiteral("title"));
     title->setFont(TitleFont());
 
-    // The terms sentence runs on into its link when both fit on one line, as in the English text.
-    QLabel* terms = AddStatic(IDC_TERMS, QRect(kMargin, 246, kWidth - 2 * kMargin, 48));
-    CHyperlink* license = AddLink(IDC_LICENSE_LINK, QPoint(kMargin, 270));
-    const int termsWidth = terms->fontMetrics().horizontalAdvance(terms->text());
-    if (termsWidth + license->width() < kWidth - 2 * kMargin) {
-        terms->setFixedHeight(24);
-        license->move(kMargin + termsWidth + 4 - CHyperlink::kMargin, 246 - CHyperlink::kMargin + 1);
+    // The terms sentence runs on into its link: the link follows the sentence's last line when it
+    // fits there, else it starts the next line.
+    const int textWidth = kWidth - 2 * kMargin;
+    QLabel* terms = AddStatic(IDC_TERMS, QRect(kMargin, kTermsTop, textWidth, 48));
+    CHyperlink* license = AddLink(IDC_LICENSE_LINK, QPoint(kMargin, kTermsTop));
+    QTextLayout layout(terms->text(), terms->font());
+    layout.beginLayout();
+    int lines = 0;
+    qreal lastLineWidth = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth);
+        lastLineWidth = line.naturalTextWidth();
+        ++lines;
+    }
+    layout.endLayout();
+    const int lineHeight = terms->fontMetrics().lineSpacing();
+    terms->setFixedHeight(std::max(1, lines) * lineHeight + 2);
+    const int linkTextWidth = license->width() - 2 * CHyperlink::kMargin;
+    const int gap = terms->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    if (lastLineWidth + gap + linkTextWidth <= textWidth) {
+        license->move(kMargin + static_cast<int>(lastLineWidth) + gap - CHyperlink::kMargin,
+                      kTermsTop + (lines - 1) * lineHeight - (license->height() - lineHeight) / 2);
     } else {
-        terms->setFixedHeight(terms->heightForWidth(terms->width()));
-        license->move(kMargin - CHyperlink::kMargin, 246 + terms->height() - CHyperlink::kMargin + 2);
+        license->move(kMargin - CHyperlink::kMargin,
+                      kTermsTop + lines * lineHeight - (license->height() - lineHeight) / 2);
     }
     connect(license, &QAbstractButton::clicked, this, &CPageWelcome::OnLicenseLink);
 
@@ -99,6 +116,8 @@ bool CPageWelcome::OnInitDialog() {
     browse->show();
     revert->hide();
     folder->hide();
+    // The whole path, also when the box shows only part of it.
+    connect(folder, &QLineEdit::textChanged, folder, &QWidget::setToolTip);
     folder->setText(QString::fromStdString(app.m_strInstallDir));
     setTabOrder(accept, license);
     setTabOrder(license, browse);

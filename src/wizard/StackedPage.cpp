@@ -115,6 +115,8 @@ std::string TStackedPage::TemplateTooltip(int controlId) const {
 
 void TStackedPage::RegisterControl(int id, QWidget* control) {
     m_controls[id] = control;
+    // Given explicitly: a style sheet on the window would otherwise hand controls the system font.
+    if (!control->testAttribute(Qt::WA_SetFont)) control->setFont(m_fontRegular);
     if (control->objectName().isEmpty()) control->setObjectName(QStringLiteral("c%1").arg(id));
     const std::string text = TemplateText(id);
     if (!text.empty()) SetDlgItemText(id, text);

@@ -20,4 +20,7 @@ public:
     bool Print();
     // Prints the shown document on a printer that is already set up.
     void PrintTo(QPrinter& printer) const;
+
+private:
+    void KeepHeadingsModest();
 };
