@@ -42,6 +42,11 @@ bool CPageUpdate::OnInitDialog() {
     title->setObjectName(QStringLiteral("title"));
     title->setFont(TitleFont());
     AddStatic(IDC_TEXT, QRect(kMargin, 260, kWidth - 2 * kMargin, 92));
+    // The template breaks this text where its narrower column ended ("new \n"); here the words flow.
+    std::string text = TemplateText(IDC_TEXT);
+    for (size_t at = text.find(" \n"); at != std::string::npos; at = text.find(" \n", at + 1))
+        text.erase(at + 1, 1);
+    SetDlgItemText(IDC_TEXT, text);
     AddStatic(IDC_CHOICE, QRect(kMargin, 360, kWidth - 2 * kMargin, 50));
 
     CHyperlink* more = AddLink(IDC_MORE, QPoint(kMargin, kFooterTop + 10));

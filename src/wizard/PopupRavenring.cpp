@@ -33,6 +33,7 @@ CPopupRavenring::CPopupRavenring(CInstallZAVROApp& app, QWidget* parent) : QDial
     m_pText = new QPlainTextEdit(this);
     m_pText->setObjectName(QStringLiteral("c1091"));
     m_pText->setReadOnly(true);
+    m_pText->setFont(zavro::wizard::PageFont(app, 10, false));
     m_pText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pText->setGeometry(16, 16, kWidth - 32, kHeight - 32 - 52);
     std::string description;
@@ -45,6 +46,7 @@ CPopupRavenring::CPopupRavenring(CInstallZAVROApp& app, QWidget* parent) : QDial
 
     auto* close = new CButton(this, CButton::Kind::Primary);
     close->setObjectName(QStringLiteral("primary"));
+    close->setFont(zavro::wizard::PageFont(app, 12, false));
     close->setText(QString::fromStdString(PopupText(app, 1)));
     const int width = close->PreferredWidth(140);
     close->setGeometry(kWidth - 16 - width, kHeight - 16 - 38, width, 38);

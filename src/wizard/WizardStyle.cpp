@@ -52,7 +52,7 @@ QLineEdit:disabled { color: #2b2b2b; background: #f1f4f7; }
 QTextBrowser, QPlainTextEdit { border: 1px solid #b7c2cc; background: #ffffff; color: #2b2b2b; }
 QProgressBar { border: 1px solid #a9b4bf; border-radius: 4px; background: #eef2f6; height: 16px; }
 QProgressBar::chunk { border-radius: 3px; background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #3fae4a, stop:1 #2b8f36); }
-QCheckBox { color: #2b2b2b; spacing: 8px; background: transparent; }
+QCheckBox { color: #2b2b2b; spacing: 8px; }
 )");
 }
 
