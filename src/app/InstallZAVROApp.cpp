@@ -67,6 +67,7 @@ CInstallZAVROApp::CInstallZAVROApp() {
 }
 
 CInstallZAVROApp::~CInstallZAVROApp() {
+    WaitForPagePictures();
     if (g_app == this) g_app = nullptr;
 }
 
@@ -207,12 +208,16 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
 bool CInstallZAVROApp::_LoadGraphics() {
     ClientLog(LOG_LEVEL_TRACE, kSystem, "CInstallZAVROApp::_LoadGraphics", "_LoadGraphics() using %u.",
               static_cast<unsigned>(m_wLanguage));
-    if (!zavro::app::LoadPagePictures(m_wLanguage, m_bmpPages)) {
+    if (!zavro::app::LoadPagePictures(m_wLanguage, m_bmpPages, m_slidesDrawn)) {
         ClientLog(LOG_LEVEL_ERROR, kSystem, "CInstallZAVROApp::_LoadGraphics",
                   "_LoadGraphics() failed, unsupported language.");
         return false;
     }
     return true;
+}
+
+void CInstallZAVROApp::WaitForPagePictures() {
+    if (m_slidesDrawn.valid()) m_slidesDrawn.get();
 }
 
 bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments) {

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QSvgRenderer>
 #include <cmath>
+#include <future>
+#include <map>
 #include <mutex>
 
 #include "platform/UiLanguage.h"
@@ -42,13 +44,11 @@ void InitializeUiResources() {
     std::call_once(once, &InitializeCompiledResources);
 }
 
-QImage RenderPicture(uint32_t language, std::string_view name, qreal devicePixelRatio) {
-    InitializeUiResources();
-    const QString path = PicturePath(language, name);
-    if (!QFile::exists(path)) return {};
+namespace {
+
+QImage Render(const QString& path, qreal ratio) {
     QSvgRenderer renderer(path);
     if (!renderer.isValid()) return {};
-    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : ScreenPixelRatio();
     const QSize logical = renderer.defaultSize();
     if (logical.isEmpty()) return {};
     QImage image(QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
@@ -65,7 +65,29 @@ QImage RenderPicture(uint32_t language, std::string_view name, qreal devicePixel
     return image;
 }
 
-bool LoadPagePictures(uint32_t language, std::array<QImage, kPagePictureCount>& pictures) {
+}  // namespace
+
+QImage RenderPicture(uint32_t language, std::string_view name, qreal devicePixelRatio) {
+    InitializeUiResources();
+    const QString path = PicturePath(language, name);
+    if (!QFile::exists(path)) return {};
+    const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : ScreenPixelRatio();
+    // Every page shows the same background: it is drawn once (images share their pixels).
+    static std::mutex mutex;
+    static std::map<std::pair<QString, qreal>, QImage> rendered;
+    {
+        std::lock_guard lock(mutex);
+        auto found = rendered.find({path, ratio});
+        if (found != rendered.end()) return found->second;
+    }
+    QImage image = Render(path, ratio);
+    std::lock_guard lock(mutex);
+    rendered.emplace(std::make_pair(path, ratio), image);
+    return image;
+}
+
+bool LoadPagePictures(uint32_t language, std::array<QImage, kPagePictureCount>& pictures,
+                      std::future<void>& slidesDrawn) {
     switch (language) {
         case platform::LANG_ID_GERMAN:
         case platform::LANG_ID_ENGLISH_US:
@@ -75,9 +97,18 @@ bool LoadPagePictures(uint32_t language, std::array<QImage, kPagePictureCount>& 
         default:
             return false;
     }
-    for (size_t slot = 0; slot < kPagePictureCount; ++slot) {
-        pictures[slot] = RenderPicture(language, kPagePictureNames[slot]);
-    }
+    const qreal ratio = ScreenPixelRatio();
+    // The slides are drawn while the first page is built and shown; the two start pages' own
+    // pictures are drawn side by side now.
+    slidesDrawn = std::async(std::launch::async, [language, ratio, &pictures] {
+        for (size_t slot = kFirstSlideSlot; slot < kPagePictureCount; ++slot) {
+            pictures[slot] = RenderPicture(language, kPagePictureNames[slot], ratio);
+        }
+    });
+    std::future<QImage> update =
+        std::async(std::launch::async, [=] { return RenderPicture(language, kPagePictureNames[1], ratio); });
+    pictures[0] = RenderPicture(language, kPagePictureNames[0], ratio);
+    pictures[1] = update.get();
     return true;
 }
 

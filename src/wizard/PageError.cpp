@@ -28,8 +28,7 @@ bool CPageError::OnInitDialog() {
     title->setObjectName(QStringLiteral("title"));
     title->setFont(TitleFont());
     AddStatic(IDC_FIRST_LINE, QRect(kMargin, 62, kWidth - 2 * kMargin, 46));
-    SetPicture(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)),
-               zavro::app::RenderPicture(App().m_wLanguage, "problem"));
+    SetPictureWhenShown(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)), "problem");
     AddStatic(IDC_MESSAGE, QRect(kColumnLeft, 126, kWidth - kMargin - kColumnLeft, 320));
     AddStatic(IDC_HIDDEN, QRect(kMargin, 310, 170, 40))->hide();
 

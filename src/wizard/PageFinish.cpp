@@ -42,8 +42,7 @@ bool CPageFinish::OnInitDialog() {
     title->setFont(TitleFont());
     AddStatic(IDC_TEXT, QRect(kMargin, 62, kWidth - 2 * kMargin, 46));
     SetDlgItemText(IDC_TEXT, LoadString(update ? IDS_UPDATED : IDS_INSTALLED));
-    SetPicture(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)),
-               zavro::app::RenderPicture(App().m_wLanguage, "finish"));
+    SetPictureWhenShown(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)), "finish");
 
     auto* join = new CTransControl<QCheckBox>(this);
     join->setGeometry(kColumnLeft, 140, kWidth - kMargin - kColumnLeft, 28);

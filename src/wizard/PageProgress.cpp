@@ -52,6 +52,7 @@ void CPageProgress::OnShowWindow(bool show) {
 void CPageProgress::ShowPicture(int index) {
     if (index < 0 || index >= kPictureCount) return;
     m_nPictureIndex = index;
+    App().WaitForPagePictures();
     m_pPicture->hide();
     SetPicture(m_pPicture, App().m_bmpPages[kFirstSlide + static_cast<size_t>(index)]);
     m_pPicture->show();

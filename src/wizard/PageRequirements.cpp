@@ -49,7 +49,7 @@ bool CPageRequirements::OnInitDialog() {
     title->setFont(TitleFont());
     AddStatic(IDC_FIRST_LINE, QRect(kMargin, 62, kWidth - 2 * kMargin, 46));
     QLabel* picture = AddPicture(IDC_PICTURE, QRect(kMargin, 118, 184, 184));
-    SetPicture(picture, zavro::app::RenderPicture(App().m_wLanguage, "problem"));
+    SetPictureWhenShown(picture, "problem");
     AddStatic(IDC_MAIN_TEXT, QRect(kColumnLeft, 118, kWidth - kMargin - kColumnLeft, 290));
     AddStatic(IDC_CLOSING_LINE, QRect(kMargin, 404, kWidth - 2 * kMargin, 50));
 

@@ -48,8 +48,7 @@ bool CPageRestart::OnInitDialog() {
     title->setFont(TitleFont());
     AddStatic(IDC_TEXT, QRect(kMargin, 62, kWidth - 2 * kMargin, 46));
     SetDlgItemText(IDC_TEXT, LoadString(App().m_bUpdateMode ? IDS_RESTART_UPDATE : IDS_RESTART_INSTALL));
-    SetPicture(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)),
-               zavro::app::RenderPicture(App().m_wLanguage, "restart"));
+    SetPictureWhenShown(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)), "restart");
     AddStatic(IDC_NOTE, QRect(kColumnLeft, 136, kWidth - kMargin - kColumnLeft, 50))->setFont(TitleFont());
     AddStatic(IDC_ADVICE, QRect(kColumnLeft, 200, kWidth - kMargin - kColumnLeft, 72));
 

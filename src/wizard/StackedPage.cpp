@@ -161,6 +161,19 @@ void TStackedPage::SetPicture(QLabel* control, const QImage& picture) {
     control->setPixmap(QPixmap::fromImage(picture));
 }
 
+void TStackedPage::SetPictureWhenShown(QLabel* control, const std::string& name) {
+    m_pendingPictures.emplace_back(control, name);
+}
+
+void TStackedPage::showEvent(QShowEvent* event) {
+    for (const auto& [control, name] : m_pendingPictures) {
+        if (control->pixmap().isNull())
+            SetPicture(control, zavro::app::RenderPicture(m_app.m_wLanguage, name));
+    }
+    m_pendingPictures.clear();
+    QWidget::showEvent(event);
+}
+
 void TStackedPage::PlaceFooterButtons(std::initializer_list<QWidget*> buttons) {
     int right = kWidth - kMargin;
     for (auto it = std::rbegin(buttons); it != std::rend(buttons); ++it) {

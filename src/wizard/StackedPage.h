@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CInstallZAVROApp;
 class CHyperlink;
@@ -75,11 +77,15 @@ protected:
     CHyperlink* AddLink(int id, const QPoint& topLeft);
     // Puts a picture into a picture control (an empty image clears it).
     static void SetPicture(QLabel* control, const QImage& picture);
+    // Puts the named picture into the control when the page is first shown, unless the page has
+    // put another one there by then; pictures of pages not yet seen cost start-up nothing.
+    void SetPictureWhenShown(QLabel* control, const std::string& name);
     // Buttons of the footer, right-aligned from the page's right margin, the last one rightmost.
     void PlaceFooterButtons(std::initializer_list<QWidget*> buttons);
 
     void EndHost(int code);
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
     static constexpr int kMargin = 40;
     static constexpr int kFooterTop = 466;
@@ -93,4 +99,5 @@ private:
     QFont m_fontTitle;
     QFont m_fontSmall;
     QImage m_background;
+    std::vector<std::pair<QLabel*, std::string>> m_pendingPictures;
 };
