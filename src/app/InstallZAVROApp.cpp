@@ -4,7 +4,10 @@
 #include <QStyleFactory>
 
 #include "app/AppCommandLine.h"
+#include "app/EmbeddedFonts.h"
+#include "app/PagePictures.h"
 #include "app/UserMessage.h"
+#include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
 #include "platform/Apartment.h"
 #include "platform/ErrorCodes.h"
@@ -64,6 +67,7 @@ CInstallZAVROApp::CInstallZAVROApp() {
 }
 
 CInstallZAVROApp::~CInstallZAVROApp() {
+    WaitForPagePictures();
     if (g_app == this) g_app = nullptr;
 }
 
@@ -79,7 +83,11 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     PrepareProfile();
     if (!PreparePathsAndFonts()) return false;
     if (!ReadCommandLine(arguments)) return false;
-    // The wizard and the decisions that come before it are the next steps of start-up.
+    _LoadGraphics();
+    // Built before the install decision, shown after it.
+    std::unique_ptr<zavro::app::WizardDialog> wizard = zavro::app::CreateWizardDialog(*this);
+    // The install decision, the reminder handling and the elevated relaunch come here.
+    if (wizard) wizard->DoModal();
     return false;
 }
 
@@ -180,10 +188,10 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
         return false;
     }
 
-    // The wizard's typefaces ship with the pages; until they are registered the pages use the
-    // system's font of the same family.
-    m_hRegularFont = -1;
-    m_hBoldFont = -1;
+    // For this process only: the user's system keeps its fonts as they were.
+    const zavro::app::EmbeddedFontIds fonts = zavro::app::RegisterEmbeddedFonts();
+    m_hRegularFont = fonts.regular;
+    m_hBoldFont = fonts.bold;
 
     auto programFiles = KnownFolderPath(KnownFolder::ProgramFiles);
     if (!programFiles) return false;
@@ -195,6 +203,21 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
     m_strVendor = LoadString(IDS_VENDOR);
     m_strLanguageCode = LoadString(IDS_LANGUAGE_CODE);
     return true;
+}
+
+bool CInstallZAVROApp::_LoadGraphics() {
+    ClientLog(LOG_LEVEL_TRACE, kSystem, "CInstallZAVROApp::_LoadGraphics", "_LoadGraphics() using %u.",
+              static_cast<unsigned>(m_wLanguage));
+    if (!zavro::app::LoadPagePictures(m_wLanguage, m_bmpPages, m_slidesDrawn)) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, "CInstallZAVROApp::_LoadGraphics",
+                  "_LoadGraphics() failed, unsupported language.");
+        return false;
+    }
+    return true;
+}
+
+void CInstallZAVROApp::WaitForPagePictures() {
+    if (m_slidesDrawn.valid()) m_slidesDrawn.get();
 }
 
 bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments) {

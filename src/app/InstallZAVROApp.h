@@ -5,6 +5,7 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <string>
@@ -29,6 +30,12 @@ public:
     // Shutdown; the result is the process exit code.
     int ExitInstance();
 
+    // Loads the pictures of m_wLanguage into m_bmpPages; false for a language without pictures.
+    bool _LoadGraphics();
+    // Returns once the progress page's slides (m_bmpPages slots 2 to 7), which _LoadGraphics
+    // leaves drawing in the background, are in place; read those slots only after it.
+    void WaitForPagePictures();
+
     // The process's application object; null while none exists.
     static CInstallZAVROApp* Current();
 
@@ -48,7 +55,7 @@ public:
     int m_hBoldFont = -1;
     bool m_bClearTypeWasOn = false;
     CServerConnectionInstance* m_pServerConnection = nullptr;
-    std::array<QImage, 8> m_bmpPages;
+    std::array<QImage, 8> m_bmpPages;  // slots 2 to 7 only after WaitForPagePictures()
     int32_t m_nStartPage = 0;
     bool m_bNoLaunch = false;
     bool m_bRestartRequired = false;
@@ -88,4 +95,5 @@ private:
     bool ReadCommandLine(const std::vector<std::string>& arguments);
 
     bool m_bOleInitialized = false;
+    std::future<void> m_slidesDrawn;
 };

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "app/InstallZAVROApp.h"
+#include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
+#include "wizard/InstallWizard.h"
 
 namespace {
 // Constructed before main and destroyed after it, so the log brackets the whole process.
@@ -75,6 +77,7 @@ int main(int argc, char* argv[]) {
             kProgram, display.c_str(), name.c_str());
         return 1;
     }
+    zavro::app::SetWizardDialogFactory(&zavro::wizard::CreateInstallWizard);
     theApp.InitInstance(arguments);
     return theApp.ExitInstance();
 }
