@@ -90,6 +90,12 @@ std::string UserHiveFolder() {
     return (data ? *data : std::string("/tmp")) + "/zavro/registry";
 }
 
+std::string UserConfigFolder() {
+    std::string config = SandboxRoot().empty() ? Env("XDG_CONFIG_HOME") : std::string();
+    if (config.empty()) config = HomeFolder() + "/.config";
+    return StripTrailingSlashes(config);
+}
+
 std::string RuntimeFolder() {
     const std::string root = SandboxRoot();
     if (!root.empty()) return root + "/run";

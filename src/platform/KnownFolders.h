@@ -30,6 +30,9 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create = fal
 std::string MachineHiveFolder();
 std::string UserHiveFolder();
 
+// The user's configuration folder: R/home/.config in the sandbox, else $XDG_CONFIG_HOME or ~/.config.
+std::string UserConfigFolder();
+
 // Per-session folder for lock files: R/run in the sandbox, else $XDG_RUNTIME_DIR or /tmp.
 std::string RuntimeFolder();
 
