@@ -44,14 +44,16 @@ bool IsProcessElevated() {
     return ::geteuid() == 0;
 }
 
-std::vector<std::string> ElevationCommand(const std::string& program, const std::vector<std::string>& arguments) {
+std::vector<std::string> ElevationCommand(const std::string& program,
+                                          const std::vector<std::string>& arguments) {
     std::vector<std::string> argv;
     if (const char* command = std::getenv("ZAVRO_ELEVATE"); command && *command) {
         argv = {"/bin/sh", "-c", std::string(command) + " \"$@\"", "sh", program};
     } else {
         argv = {"pkexec", "env"};
         for (const char* name : kCarriedVariables) {
-            if (const char* value = std::getenv(name); value && *value) argv.push_back(std::string(name) + "=" + value);
+            if (const char* value = std::getenv(name); value && *value)
+                argv.push_back(std::string(name) + "=" + value);
         }
         argv.push_back(program);
     }

@@ -17,7 +17,8 @@ bool IsProcessElevated();
 // ZAVRO_ROOT=... program arguments..." (only the variables that are set, so the elevated copy can
 // show its window and uses the same sandbox), or, with ZAVRO_ELEVATE set,
 // "/bin/sh -c '<ZAVRO_ELEVATE> "$@"' sh program arguments...".
-std::vector<std::string> ElevationCommand(const std::string& program, const std::vector<std::string>& arguments);
+std::vector<std::string> ElevationCommand(const std::string& program,
+                                          const std::vector<std::string>& arguments);
 
 // Starts program elevated and returns once it runs: ERROR_SUCCESS, or ERROR_CANCELLED when the
 // user refused the authentication, ERROR_ACCESS_DENIED when it failed, ERROR_FILE_NOT_FOUND when no

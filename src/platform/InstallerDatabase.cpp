@@ -51,9 +51,11 @@ uint32_t EnumRelatedProducts(std::string_view upgradeCode, uint32_t reserved, ui
     std::string name;
     for (uint32_t i = 0; (rc = products.EnumSubKey(i, name)) == ERROR_SUCCESS; ++i) {
         RegistryKey product;
-        if (RegistryKey::Open(RegistryHive::LocalMachine, ProductKeyPath(name), product) != ERROR_SUCCESS) continue;
+        if (RegistryKey::Open(RegistryHive::LocalMachine, ProductKeyPath(name), product) != ERROR_SUCCESS)
+            continue;
         std::string code;
-        if (product.QueryString(kUpgradeCodeProperty, code) != ERROR_SUCCESS || Upper(code) != wanted) continue;
+        if (product.QueryString(kUpgradeCodeProperty, code) != ERROR_SUCCESS || Upper(code) != wanted)
+            continue;
         if (!IsInstallerGuid(name)) continue;
         if (related++ == index) {
             productCode = Upper(name);
@@ -68,7 +70,8 @@ uint32_t GetProductInfo(std::string_view productCode, std::string_view property,
     if (!IsInstallerGuid(productCode) || property.empty()) return ERROR_INVALID_PARAMETER;
     RegistryKey product;
     uint32_t rc = RegistryKey::Open(RegistryHive::LocalMachine, ProductKeyPath(productCode), product);
-    if (rc != ERROR_SUCCESS) return rc == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRODUCT : ERROR_BAD_CONFIGURATION;
+    if (rc != ERROR_SUCCESS)
+        return rc == ERROR_FILE_NOT_FOUND ? ERROR_UNKNOWN_PRODUCT : ERROR_BAD_CONFIGURATION;
     std::string text;
     rc = product.QueryString(property, text);
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_UNSUPPORTED_TYPE) return ERROR_UNKNOWN_PROPERTY;
@@ -126,7 +129,8 @@ uint32_t ListProducts(std::vector<InstalledProduct>& products) {
     std::string name;
     for (uint32_t i = 0; (rc = root.EnumSubKey(i, name)) == ERROR_SUCCESS; ++i) {
         RegistryKey key;
-        if (RegistryKey::Open(RegistryHive::LocalMachine, ProductKeyPath(name), key) != ERROR_SUCCESS) continue;
+        if (RegistryKey::Open(RegistryHive::LocalMachine, ProductKeyPath(name), key) != ERROR_SUCCESS)
+            continue;
         InstalledProduct product;
         product.productCode = name;
         std::string valueName;

@@ -137,7 +137,8 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     return args;
 }
 
-Process::Process(pid_t pid, std::vector<std::string> arguments) : m_pid(pid), m_arguments(std::move(arguments)) {}
+Process::Process(pid_t pid, std::vector<std::string> arguments)
+    : m_pid(pid), m_arguments(std::move(arguments)) {}
 
 Process::~Process() {
     if (Poll()) return;
@@ -155,8 +156,8 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, const st
     return StartArguments(SplitResolvingBlanks(commandLine), workingFolder, error);
 }
 
-std::unique_ptr<Process> Process::StartArguments(std::vector<std::string> args, const std::string& workingFolder,
-                                                 uint32_t* error) {
+std::unique_ptr<Process> Process::StartArguments(std::vector<std::string> args,
+                                                 const std::string& workingFolder, uint32_t* error) {
     uint32_t ignored = 0;
     uint32_t& err = error ? *error : ignored;
     err = ERROR_SUCCESS;

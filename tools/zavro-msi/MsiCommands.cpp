@@ -29,7 +29,6 @@ const char* const kMsiUsage =
 
 namespace {
 
-
 int BadUsage(std::ostream& err, const std::string& reason) {
     err << "zavro-msi: " << reason << "\n" << kMsiUsage;
     return 2;
@@ -119,7 +118,8 @@ int RunMsiCommand(const std::vector<std::string>& args, std::ostream& out, std::
         if (args.size() > 1) return BadUsage(err, "list takes no options");
         return List(out, err);
     }
-    if (command != "register" && command != "remove") return BadUsage(err, "unknown command '" + command + "'");
+    if (command != "register" && command != "remove")
+        return BadUsage(err, "unknown command '" + command + "'");
     if (const std::string reason = ReadOptions(args, options); !reason.empty()) return BadUsage(err, reason);
     return command == "register" ? Register(options, out, err) : Remove(options, out, err);
 }
