@@ -4,9 +4,11 @@
 #include <QStyleFactory>
 
 #include "app/AppCommandLine.h"
+#include "app/ReminderKey.h"
 #include "app/UserMessage.h"
 #include "log/ClientLog.h"
 #include "platform/Apartment.h"
+#include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -79,7 +81,26 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     PrepareProfile();
     if (!PreparePathsAndFonts()) return false;
     if (!ReadCommandLine(arguments)) return false;
-    // The wizard and the decisions that come before it are the next steps of start-up.
+    _DetermineUpdate();
+    if (!HandleUpdateReminder()) return false;
+    if (m_bNeedsElevation && !zavro::platform::IsProcessElevated()) {
+        // The wizard runs in the elevated copy only.
+        RelaunchWithElevation(std::string());
+        return false;
+    }
+    // The wizard is the next step of start-up.
+    return false;
+}
+
+// Outside update mode a stored reminder is forgotten; in update mode a reminder that has not
+// passed ends the process before any window shows.
+bool CInstallZAVROApp::HandleUpdateReminder() {
+    if (!m_bUpdateMode) {
+        ClearReminder();
+        return true;
+    }
+    if (!IsSnoozing()) return true;
+    ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Invoked as update, but still snoozing.  Exiting.");
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
@@ -95,6 +96,8 @@ bool CVInstallHelper::FindInterferingPrograms(std::list<std::string>& list) {
             if (std::find(list.begin(), list.end(), displayName) == list.end()) {
                 list.push_front(displayName);
                 found = true;
+                ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "CVInstallHelper::FindInterferingPrograms",
+                          "Interfering program installed: \"%s\" (%s).", displayName.c_str(), name.c_str());
             }
         }
     }
