@@ -20,6 +20,10 @@ constexpr uint32_t kPkexecNoAuthentication = 127;
 constexpr const char* kCarriedVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
                                              "ZAVRO_ROOT"};
 
+// The installed program that our polkit action (com.ostrel.zavro.setup) names: pkexec keeps the
+// display for it by itself. Any other copy goes through "env" to carry what it needs.
+constexpr const char* kPolkitProgramPath = "/usr/bin/zavro-setup";
+
 std::string ProcessName(pid_t pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
     std::string name;
@@ -49,6 +53,8 @@ std::vector<std::string> ElevationCommand(const std::string& program,
     std::vector<std::string> argv;
     if (const char* command = std::getenv("ZAVRO_ELEVATE"); command && *command) {
         argv = {"/bin/sh", "-c", std::string(command) + " \"$@\"", "sh", program};
+    } else if (program == kPolkitProgramPath && !std::getenv("ZAVRO_ROOT")) {
+        argv = {"pkexec", program};
     } else {
         argv = {"pkexec", "env"};
         for (const char* name : kCarriedVariables) {
