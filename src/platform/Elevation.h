@@ -14,9 +14,9 @@ namespace zavro::platform {
 bool IsProcessElevated();
 
 // The argv that starts program elevated with the arguments: "pkexec /usr/bin/zavro-setup arguments..."
-// for the installed program outside a sandbox (its polkit action keeps the display), else "pkexec env DISPLAY=... XAUTHORITY=...
-// ZAVRO_ROOT=... program arguments..." (only the variables that are set, so the elevated copy can
-// show its window and uses the same sandbox), or, with ZAVRO_ELEVATE set,
+// for the installed program outside a sandbox (its polkit action keeps the display), else "pkexec env
+// DISPLAY=... XAUTHORITY=... ZAVRO_ROOT=... program arguments..." (only the variables that are set, so the
+// elevated copy can show its window and uses the same sandbox), or, with ZAVRO_ELEVATE set,
 // "/bin/sh -c '<ZAVRO_ELEVATE> "$@"' sh program arguments...".
 std::vector<std::string> ElevationCommand(const std::string& program,
                                           const std::vector<std::string>& arguments);
