@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "incompat/IncompatiblePrograms.h"
@@ -41,8 +42,16 @@ private:
     void* m_handle;
 };
 
+// The loader keeps libraries by the name they were opened with: a relative path is made absolute
+// so that it means the current folder of this call, not of an earlier one.
 void* Load(const char* path) {
-    void* handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    std::string name = path;
+    if (name.rfind("./", 0) == 0) {
+        std::error_code ec;
+        const auto current = std::filesystem::current_path(ec);
+        if (!ec) name = (current / name.substr(2)).string();
+    }
+    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* why = dlerror();
         ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "dlopen(%s): %s", path, why ? why : "");
