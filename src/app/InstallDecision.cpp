@@ -40,6 +40,17 @@ bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+SoftwareUpdateAnswer AnswerFromSoftwareUpdateConfig(
+    const TqXmlSoftwareUpdateConfig::CSoftwareUpdateConfig& config) {
+    SoftwareUpdateAnswer answer;
+    answer.hasQuorlConfig = config.HasQUORLConfig();
+    if (answer.hasQuorlConfig) {
+        answer.vendor = config.QUORLConfig().Vendor();
+        answer.productId = static_cast<int32_t>(config.QUORLConfig().ProductID());
+    }
+    return answer;
+}
+
 void DecideFromInstallerDatabase(InstallDecisionState& state, const InstallInfoLookup& lookup,
                                  const DecisionLog& log) {
     if (IsInstalled(lookup, kProductCodeFennick)) {

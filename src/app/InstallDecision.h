@@ -9,6 +9,7 @@
 #include <string>
 
 #include "detection/InstalledProgram.h"
+#include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 
 struct InstallDecisionState {
     int32_t newProductCode = 0;
@@ -26,6 +27,10 @@ struct SoftwareUpdateAnswer {
     std::string vendor;           // its Vendor
     int32_t productId = 0;        // its ProductID
 };
+
+// What the decision takes from the service's software-update configuration document.
+SoftwareUpdateAnswer AnswerFromSoftwareUpdateConfig(
+    const TqXmlSoftwareUpdateConfig::CSoftwareUpdateConfig& config);
 
 // Receives the decision's log lines (level, message).
 using DecisionLog = std::function<void(int32_t level, const std::string& message)>;

@@ -7,6 +7,10 @@
 #include <set>
 
 #include "app/InstallDecision.h"
+#include "lmx/Serialization.h"
+#include "platform/Utf.h"
+#include "support/BuildPaths.h"
+#include "support/TempFolder.h"
 
 namespace {
 
@@ -248,6 +252,29 @@ TEST(InstallDecisionTest, ServiceAnswerOrRegistryValue) {
                            (c.upgrade ? "1." : "0."));
         EXPECT_EQ(log.lines, expected);
     }
+}
+
+TEST(InstallDecisionTest, AnswerFromTheServicesDocument) {
+    using TqXmlSoftwareUpdateConfig::CSoftwareUpdateConfig;
+    const auto read = [](const std::string& xml) {
+        CSoftwareUpdateConfig config;
+        EXPECT_TRUE(lmx::Deserialize(zavro::platform::Utf8ToUtf16(xml).c_str(), config)) << xml;
+        return AnswerFromSoftwareUpdateConfig(config);
+    };
+    std::string fixture =
+        zavro::test::ReadFile(zavro::test::SourceDir() + "/tests/fixtures/lmx/SoftwareUpdateConfig.xml");
+    fixture.replace(fixture.find("UTF-8"), 5, "UTF-16");
+    SoftwareUpdateAnswer answer = read(fixture);
+    EXPECT_TRUE(answer.hasQuorlConfig);
+    EXPECT_EQ(answer.vendor, "VODUZad");
+    EXPECT_EQ(answer.productId, 411);
+
+    answer = read("<SoftwareUpdateConfig/>");
+    EXPECT_FALSE(answer.hasQuorlConfig);
+    answer = read("<SoftwareUpdateConfig><QUORLConfig/></SoftwareUpdateConfig>");
+    EXPECT_TRUE(answer.hasQuorlConfig);
+    EXPECT_EQ(answer.productId, 0);  // reported as an unrecognised product
+    EXPECT_EQ(answer.vendor, "");
 }
 
 }  // namespace
