@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace zavro::app;
+
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kContext = "CInstallZAVROApp::_DetermineUpdate";
 constexpr const char* kProductKey = "Software\\VODUZad";

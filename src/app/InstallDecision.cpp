@@ -5,6 +5,8 @@
 
 #include "log/ClientLog.h"
 
+namespace zavro::app {
+
 namespace {
 
 std::string Format(const char* format, auto... values) {
@@ -121,3 +123,5 @@ bool DecideFromServiceOrRegistry(InstallDecisionState& state,
     LogOutcome(state, "Service/Registry", log);
     return identified;
 }
+
+}  // namespace zavro::app

@@ -11,6 +11,8 @@
 #include "detection/InstalledProgram.h"
 #include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 
+namespace zavro::app {
+
 struct InstallDecisionState {
     int32_t newProductCode = 0;
     int32_t installedProductCode = 0;
@@ -49,3 +51,5 @@ void DecideFromInstallerDatabase(InstallDecisionState& state, const InstallInfoL
 bool DecideFromServiceOrRegistry(InstallDecisionState& state,
                                  const std::optional<SoftwareUpdateAnswer>& service,
                                  const std::optional<std::string>& registryProduct, const DecisionLog& log);
+
+}  // namespace zavro::app

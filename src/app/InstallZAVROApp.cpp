@@ -96,10 +96,10 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
 // passed ends the process before any window shows.
 bool CInstallZAVROApp::HandleUpdateReminder() {
     if (!m_bUpdateMode) {
-        ClearReminder();
+        zavro::app::ClearReminder();
         return true;
     }
-    if (!IsSnoozing()) return true;
+    if (!zavro::app::IsSnoozing()) return true;
     ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Invoked as update, but still snoozing.  Exiting.");
     return false;
 }
@@ -175,7 +175,7 @@ bool CInstallZAVROApp::TakeInstanceMutex() {
 bool CInstallZAVROApp::InitializeOle() {
     using namespace zavro::platform;
     if (FAILED(OleInitialize())) {
-        ShowUserMessage(LoadString(IDS_OLE_FAILED), UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(LoadString(IDS_OLE_FAILED), zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
     m_bOleInitialized = true;
@@ -197,7 +197,7 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
     using namespace zavro::platform;
     m_strProgramPath = ProgramPath();
     if (m_strProgramPath.empty()) {
-        ShowUserMessage(kResourcesFailed, UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(kResourcesFailed, zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
 

@@ -9,7 +9,7 @@
 
 bool CInstallZAVROApp::RelaunchWithElevation(const std::string& extra) {
     using namespace zavro::platform;
-    const std::string parameters = BuildRelaunchParameters(*this, extra);
+    const std::string parameters = zavro::app::BuildRelaunchParameters(*this, extra);
     // The copy reads its options as the system splits a command line; the program's name in front
     // only makes the line complete.
     std::vector<std::string> arguments = SplitCommandLine("zavro-setup " + parameters);

@@ -2,6 +2,8 @@
 
 #include "app/InstallZAVROApp.h"
 
+namespace zavro::app {
+
 std::string BuildRelaunchParameters(const CInstallZAVROApp& app, const std::string& extra) {
     std::string parameters = extra;
     parameters += " /PAGE " + std::to_string(static_cast<uint32_t>(app.m_nStartPage));
@@ -18,3 +20,5 @@ std::string BuildRelaunchParameters(const CInstallZAVROApp& app, const std::stri
     if (!app.m_strVersion.empty()) parameters += " /SVER " + app.m_strVersion;
     return parameters;
 }
+
+}  // namespace zavro::app

@@ -6,7 +6,11 @@
 
 class CInstallZAVROApp;
 
+namespace zavro::app {
+
 // extra, then " /PAGE n", " /NL", " /U", the proxy options (only when a proxy server was given;
 // user, password, port and scheme each only when not empty), " /SVEN vendor" and " /SVER version"
 // (each when not empty). Values are written without quotes.
 std::string BuildRelaunchParameters(const CInstallZAVROApp& app, const std::string& extra);
+
+}  // namespace zavro::app

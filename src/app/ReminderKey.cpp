@@ -5,6 +5,8 @@
 #include <limits>
 #include <stdexcept>
 
+namespace zavro::app {
+
 using namespace zavro::platform;
 
 namespace {
@@ -78,3 +80,5 @@ void UpdateNow(RegistryKey& promptKey) {
     promptKey.DeleteValue(kRemindTimeValue);
     promptKey.SetDWord(kPromptShownValue, kPromptAnswered);
 }
+
+}  // namespace zavro::app

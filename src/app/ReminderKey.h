@@ -11,6 +11,8 @@
 
 #include "platform/Registry.h"
 
+namespace zavro::app {
+
 inline constexpr const char* kReminderKeyPath = "SOFTWARE\\Ostrel Software\\ZAVRO\\InstallZAVRO";
 inline constexpr const char* kRemindTimeValue = "RemindTime";
 inline constexpr const char* kPromptShownValue = "PromptShown";
@@ -41,3 +43,5 @@ int64_t RemindLater(const std::string& minutesText, int64_t now = CurrentTime())
 
 // "Update Now": deletes "RemindTime" and sets "PromptShown" to 3 through the prompt test's key.
 void UpdateNow(zavro::platform::RegistryKey& promptKey);
+
+}  // namespace zavro::app

@@ -6,6 +6,8 @@
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
 
+namespace zavro::app {
+
 namespace {
 
 using namespace zavro::platform;
@@ -49,3 +51,5 @@ bool WriteRestartContinuation(const std::string& programPath, bool updateMode, c
         return false;
     return InstallRunOnceAutostart(RunOnceRunnerPath(programPath)) == ERROR_SUCCESS;
 }
+
+}  // namespace zavro::app

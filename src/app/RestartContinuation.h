@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace zavro::app {
+
 // The continuation's command line: the installer's path (without quotes) followed by " /Finish"
 // and, in update mode, " /u". In update mode the product's folder is renamed from the former
 // company name to the current one, and the installer may run from inside it: there every
@@ -15,3 +17,5 @@ std::string BuildContinuationCommand(const std::string& programPath, bool update
 // autostart entry will run it at the next logon. False when either cannot be written: a restart
 // would then not continue the installation.
 bool WriteRestartContinuation(const std::string& programPath, bool updateMode, const std::string& title);
+
+}  // namespace zavro::app

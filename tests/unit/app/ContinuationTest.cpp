@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace zavro::app;
+
 using namespace zavro::platform;
 using zavro::test::ReadFile;
 using zavro::test::WriteFile;

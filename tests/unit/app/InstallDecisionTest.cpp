@@ -14,6 +14,8 @@
 
 namespace {
 
+using namespace zavro::app;
+
 struct Logged {
     std::vector<std::string> lines;
     DecisionLog Sink() {

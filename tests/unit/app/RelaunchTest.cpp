@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace zavro::app;
+
 class RelaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {

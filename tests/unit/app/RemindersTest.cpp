@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace zavro::app;
+
 using namespace zavro::platform;
 
 class RemindersTest : public ::testing::Test {
