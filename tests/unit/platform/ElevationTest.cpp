@@ -1,6 +1,8 @@
 // Elevation: what counts as elevated, and what the elevated copy is started with.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -50,6 +52,39 @@ TEST_F(ElevationTest, RecordedElevationReportsStartAndRefusal) {
     EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_CANCELLED);
     m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 1");
     EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_ACCESS_DENIED);
+}
+
+// pkexec itself needs root and a polkit agent; a stand-in with its protocol (become the program once
+// authorised, exit 126 when refused) shows how the start is told from a refusal.
+TEST_F(ElevationTest, PkexecStartIsSeenWhenItBecomesTheProgram) {
+    zavro::test::TempFolder folder;
+    const std::string bin = folder.Child("bin");
+    const std::string record = folder.Child("record");
+    ASSERT_TRUE(zavro::test::WriteFile(folder.Child("bin/pkexec"),
+                                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record +
+                                           "'\n"
+                                           "[ -e '" +
+                                           folder.Child("refuse") + "' ] && exit 126\nexec \"$@\"\n"));
+    ASSERT_EQ(::chmod(folder.Child("bin/pkexec").c_str(), 0755), 0);
+    const std::string program = folder.Child("copy");
+    const std::string started = folder.Child("started");
+    ASSERT_TRUE(zavro::test::WriteFile(
+        program, "#!/bin/sh\nexec >/dev/null 2>&1\necho \"$ZAVRO_ROOT $*\" > '" + started + "'\nsleep 5\n"));
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    m_sandbox->SetEnv("PATH", bin + ":/usr/bin:/bin");
+    m_sandbox->SetEnv("DISPLAY", ":7");
+
+    EXPECT_EQ(StartElevated(program, {"/PAGE", "0"}), ERROR_SUCCESS);
+    EXPECT_EQ(zavro::test::ReadFile(record),
+              "env\nDISPLAY=:7\nZAVRO_ROOT=" + m_sandbox->root() + "\n" + program + "\n/PAGE\n0\n");
+    for (int i = 0; i < 500 && zavro::test::ReadFile(started).empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(zavro::test::ReadFile(started), m_sandbox->root() + " /PAGE 0\n");
+
+    ASSERT_TRUE(zavro::test::WriteFile(folder.Child("refuse"), ""));
+    EXPECT_EQ(StartElevated(program, {}), ERROR_CANCELLED);
+
+    m_sandbox->SetEnv("PATH", folder.Child("empty"));
+    EXPECT_EQ(StartElevated(program, {}), ERROR_FILE_NOT_FOUND);
 }
 
 TEST_F(ElevationTest, EffectiveUserCanBeStoodIn) {
