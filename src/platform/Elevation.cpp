@@ -16,8 +16,10 @@ namespace {
 constexpr uint32_t kPkexecNotAuthorized = 126;  // the user dismissed the dialog or was not authorised
 constexpr uint32_t kPkexecNoAuthentication = 127;
 
-// What the elevated copy needs to reach the user's display and our sandbox; pkexec clears the rest.
-constexpr const char* kCarriedVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+// What the elevated copy needs to reach the user's display and the user's own folders, and our
+// sandbox; pkexec clears the rest. (The user's home it finds through PKEXEC_UID.)
+constexpr const char* kCarriedVariables[] = {"DISPLAY",         "XAUTHORITY",    "WAYLAND_DISPLAY",
+                                             "XDG_RUNTIME_DIR", "XDG_DATA_HOME", "XDG_CONFIG_HOME",
                                              "ZAVRO_ROOT"};
 
 // The installed program that our polkit action (com.ostrel.zavro.setup) names: pkexec keeps the

@@ -19,7 +19,8 @@ enum class KnownFolder { ProgramFiles, CommonAppData, AppData, Windows, Temp };
 // The sandbox root (ZAVRO_ROOT), empty when the program works on the real system.
 std::string SandboxRoot();
 
-// The user's home folder: R/home in the sandbox, else $HOME or the password database's entry.
+// The user's home folder: R/home in the sandbox, else $HOME or the password database's entry; for an
+// elevated copy started through pkexec, the home of the user who started it (PKEXEC_UID).
 std::string HomeFolder();
 
 // The folder's path, without a trailing separator. With create, the folder is made when missing.

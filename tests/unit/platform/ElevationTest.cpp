@@ -1,6 +1,7 @@
 // Elevation: what counts as elevated, and what the elevated copy is started with.
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 
 #include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
+#include "platform/KnownFolders.h"
 #include "support/TempFolder.h"
 #include "support/TestSandbox.h"
 
@@ -85,6 +87,23 @@ TEST_F(ElevationTest, PkexecStartIsSeenWhenItBecomesTheProgram) {
 
     m_sandbox->SetEnv("PATH", folder.Child("empty"));
     EXPECT_EQ(StartElevated(program, {}), ERROR_FILE_NOT_FOUND);
+}
+
+// The elevated copy keeps the settings of the user who started it: the restart continuation and the
+// reminder are that user's.
+TEST_F(ElevationTest, CopyStartedThroughPkexecUsesTheInvokingUsersHome) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root, as an elevated copy does";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string nobodyHome = nobody->pw_dir;
+    m_sandbox->SetEnv("ZAVRO_ROOT", std::nullopt);
+    m_sandbox->SetEnv("XDG_CONFIG_HOME", std::nullopt);
+    m_sandbox->SetEnv("HOME", "/root");
+    m_sandbox->SetEnv("PKEXEC_UID", std::to_string(nobody->pw_uid));
+    EXPECT_EQ(HomeFolder(), nobodyHome);
+    EXPECT_EQ(UserConfigFolder(), nobodyHome + "/.config");
+    m_sandbox->SetEnv("PKEXEC_UID", std::nullopt);
+    EXPECT_EQ(HomeFolder(), "/root");
 }
 
 TEST_F(ElevationTest, EffectiveUserCanBeStoodIn) {
