@@ -21,8 +21,8 @@ class ElevationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_sandbox = std::make_unique<zavro::test::TestSandbox>();
-        for (const char* name :
-             {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "ZAVRO_ELEVATE"}) {
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                 "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZAVRO_ELEVATE", "PKEXEC_UID"}) {
             m_sandbox->SetEnv(name, std::nullopt);
         }
     }
