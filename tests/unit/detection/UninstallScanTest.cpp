@@ -99,9 +99,12 @@ TEST_F(UninstallScanTest, NamesThatDoNotFitOrAreBadlyStoredCountAsEmpty) {
     EXPECT_FALSE(CVInstallHelper().FindInterferingPrograms(list));
     EXPECT_TRUE(list.empty());
 
-    // 255 characters and the terminator fill the buffer exactly: still read.
-    AddEntry("E", "Webroot Antivirus");
+    // Data that fills the 512 bytes exactly is still read.
+    std::vector<uint8_t> exact = Utf16Bytes("Webroot Antivirus");
+    exact.resize(512, 0);
+    AddEntry("E", RegistryValue{REG_SZ, exact});
     EXPECT_TRUE(CVInstallHelper().FindInterferingPrograms(list));
+    EXPECT_EQ(list, (std::list<std::string>{"Webroot Antivirus"}));
 }
 
 TEST_F(UninstallScanTest, EntryNamesTooLongToEnumerateAreSkipped) {
