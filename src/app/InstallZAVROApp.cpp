@@ -6,10 +6,12 @@
 #include "app/AppCommandLine.h"
 #include "app/EmbeddedFonts.h"
 #include "app/PagePictures.h"
+#include "app/ReminderKey.h"
 #include "app/UserMessage.h"
 #include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
 #include "platform/Apartment.h"
+#include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -86,12 +88,33 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     _LoadGraphics();
     // Built before the install decision, shown after it.
     std::unique_ptr<zavro::app::WizardDialog> wizard = zavro::app::CreateWizardDialog(*this);
-    // The install decision, the reminder handling and the elevated relaunch come here.
+    _DetermineUpdate();
+    if (!HandleUpdateReminder()) return false;
+    if (m_bNeedsElevation && !zavro::platform::IsProcessElevated()) {
+        // The wizard runs in the elevated copy only.
+        RelaunchWithElevation(std::string());
+        return false;
+    }
     if (wizard) wizard->DoModal();
     return false;
 }
 
+// Outside update mode a stored reminder is forgotten; in update mode a reminder that has not
+// passed ends the process before any window shows.
+bool CInstallZAVROApp::HandleUpdateReminder() {
+    if (!m_bUpdateMode) {
+        zavro::app::ClearReminder();
+        return true;
+    }
+    if (!zavro::app::IsSnoozing()) return true;
+    ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Invoked as update, but still snoozing.  Exiting.");
+    return false;
+}
+
 int CInstallZAVROApp::ExitInstance() {
+    // The slides are drawn with the GUI library, which must still be there when they finish:
+    // start-up can end before the wizard ever waited for them.
+    WaitForPagePictures();
     if (m_bOleInitialized) {
         zavro::platform::OleUninitialize();
         m_bOleInitialized = false;

@@ -35,6 +35,13 @@ public:
     // Returns once the progress page's slides (m_bmpPages slots 2 to 7), which _LoadGraphics
     // leaves drawing in the background, are in place; read those slots only after it.
     void WaitForPagePictures();
+    // Which product is installed and how it relates to this one; sets the installed product code,
+    // the upgrade and downgrade flags, version, vendor and the interfering programs. True when the
+    // product service or the registry identified the installed product.
+    bool _DetermineUpdate();
+    // Starts an elevated copy with this process's settings (extra first) and shuts this one down;
+    // false, with the reason logged, when the copy could not be started.
+    bool RelaunchWithElevation(const std::string& extra);
 
     // The process's application object; null while none exists.
     static CInstallZAVROApp* Current();
@@ -93,6 +100,7 @@ private:
     void PrepareProfile();
     bool PreparePathsAndFonts();
     bool ReadCommandLine(const std::vector<std::string>& arguments);
+    bool HandleUpdateReminder();
 
     bool m_bOleInitialized = false;
     std::future<void> m_slidesDrawn;

@@ -12,6 +12,9 @@ namespace zavro::wizard {
 namespace {
 
 using namespace zavro::platform;
+using zavro::app::kPromptShownValue;
+using zavro::app::kReminderKeyPath;
+using zavro::app::kRemindTimeValue;
 
 constexpr uint32_t IDS_REMIND_MINUTES = 168;
 constexpr int64_t kSecondsPerMinute = 60;
