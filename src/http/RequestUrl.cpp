@@ -1,11 +1,25 @@
 #include "http/RequestUrl.h"
 
+#include <cctype>
+
 namespace zavro::http {
 
 namespace {
 
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
+
+// "ftp://", "file://" and the like: a scheme this layer does not speak.
+bool StartsWithOtherScheme(std::string_view url) {
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view scheme = url.substr(0, colon);
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+    for (unsigned char c : scheme) {
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
 
 bool NeedsEscape(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
@@ -34,6 +48,8 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url) {
     } else if (url.starts_with(kHttps)) {
         url.remove_prefix(kHttps.size());
         parts.secure = true;
+    } else if (StartsWithOtherScheme(url)) {
+        return std::nullopt;
     }
     const size_t slash = url.find('/');
     if (slash == std::string_view::npos) return std::nullopt;
