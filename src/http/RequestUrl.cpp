@@ -9,18 +9,6 @@ namespace {
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
 
-// "ftp://", "file://" and the like: a scheme this layer does not speak.
-bool StartsWithOtherScheme(std::string_view url) {
-    const size_t colon = url.find("://");
-    if (colon == std::string_view::npos || colon == 0) return false;
-    const std::string_view scheme = url.substr(0, colon);
-    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
-    for (unsigned char c : scheme) {
-        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-    }
-    return true;
-}
-
 bool NeedsEscape(unsigned char c) {
     if (c <= 0x20 || c >= 0x7F) return true;
     return std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
@@ -41,6 +29,18 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
+bool NamesOtherScheme(std::string_view url) {
+    if (url.starts_with(kHttp) || url.starts_with(kHttps)) return false;
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view scheme = url.substr(0, colon);
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+    for (unsigned char c : scheme) {
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
 std::optional<RequestUrl> SplitRequestUrl(std::string_view url) {
     RequestUrl parts;
     if (url.starts_with(kHttp)) {
@@ -48,7 +48,7 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url) {
     } else if (url.starts_with(kHttps)) {
         url.remove_prefix(kHttps.size());
         parts.secure = true;
-    } else if (StartsWithOtherScheme(url)) {
+    } else if (NamesOtherScheme(url)) {
         return std::nullopt;
     }
     const size_t slash = url.find('/');

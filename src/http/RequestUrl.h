@@ -15,6 +15,9 @@ struct RequestUrl {
     bool secure = false;
 };
 
+// Whether the URL starts with a scheme other than "http://" and "https://" ("ftp://", "HTTP://").
+bool NamesOtherScheme(std::string_view url);
+
 // nullopt when there is no "/" after the host, or the URL has another scheme: then the URL
 // names no server.
 std::optional<RequestUrl> SplitRequestUrl(std::string_view url);

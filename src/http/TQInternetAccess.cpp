@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
@@ -192,6 +193,19 @@ FILE* OpenDownloadFile(const std::string& path, bool createNew) {
     return file;
 }
 
+const char* OpenFailureText(int openErrno) {
+    switch (openErrno) {
+        case ELOOP:
+            return "it is a symbolic link, which a download never follows";
+        case EEXIST:
+            return "a file of that name appeared in the meantime";
+        case EINVAL:
+            return "it is not a regular file";
+        default:
+            return std::strerror(openErrno);
+    }
+}
+
 // Refuses a body that announces more than the caller accepts, before anything is written.
 bool AnnouncedSizeFits(const CurlSession& session, uint64_t maxBytes, ITQAMInternetAccessCB* callback) {
     const std::optional<uint64_t> announced = session.ContentLength();
@@ -233,11 +247,14 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Reading the data into file <%s>.", logPath.c_str());
         file.reset(OpenDownloadFile(filePath, options.createNew));
         if (!file) {
-            const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+            const int openErrno = errno;
+            const uint32_t error = zavro::platform::ErrorFromErrno(openErrno);
             zavro::platform::SetLastError(error);
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                      "Open of download file <%s> failed with error [%d]. Download not performed.",
                      logPath.c_str(), AsInt(error));
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The download file could not be opened: %s.",
+                     OpenFailureText(openErrno));
             return false;
         }
     }
@@ -276,11 +293,12 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         if (file) {
             if (std::fwrite(chunk.data(), 1, bytesRead, file.get()) != bytesRead) {
                 // A short write would leave a damaged file behind a reported success.
-                const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+                const int writeErrno = errno;
                 HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                         "Write to download file <%s> failed with error [%d]. Download not completed "
+                         "Write to download file <%s> failed with error [%d] (%s). Download not completed "
                          "successfully.",
-                         logPath.c_str(), AsInt(error));
+                         logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(writeErrno)),
+                         std::strerror(writeErrno));
                 ok = false;
                 break;
             }
@@ -306,10 +324,11 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         const int flushErrno = errno;
         file.reset();
         if (!flushed && ok) {
-            HTTP_LOG(
-                callback, LOG_LEVEL_ERROR, kContext,
-                "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
-                logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)));
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "Write to download file <%s> failed with error [%d] (%s). Download not completed "
+                     "successfully.",
+                     logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)),
+                     std::strerror(flushErrno));
             ok = false;
         }
         HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.",

@@ -46,7 +46,10 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     }
 
     std::string query;
-    ConstructWebRequest(parameters, query, kWebRequestChars, manifestMode);
+    if (!ConstructWebRequest(parameters, query, kWebRequestChars, manifestMode)) {
+        if (status) *status = 0;
+        return false;
+    }
     CHelperCB callback;
     std::string manifestText;
     bool fetched;
