@@ -35,8 +35,11 @@ extern "C" {
 typedef int32_t (*LoggingCallback)(int32_t level, const char16_t* system, const char16_t* context,
                                    const char16_t* message);
 
-/* Told the progress of a download: text is the version being fetched (empty in the final call),
- * total and current count bytes. Return non-zero to continue, zero to cancel. flag points to 1. */
+/* Told the progress of a download: text is the version being fetched, total the package's size
+ * and current the bytes received so far (repeated about once a second while the line is quiet).
+ * Return non-zero to continue, zero to cancel. flag points to 1. The final call of QuorlDownload
+ * (state 3 or 2, empty text) passes the path buffer's size in characters as total and current,
+ * not byte counts, and its result is ignored. */
 typedef uint8_t (*QuorlProgressCallback)(void* userData, const char16_t* text, int32_t state, int32_t total,
                                          uint32_t current, int32_t* flag);
 

@@ -52,8 +52,7 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-}  // namespace
-
+// Whether downloads may go into folder; logs a refusal.
 bool IsTrustedDownloadFolder(const std::string& folder) {
     // A trailing "/" would make lstat look through the link.
     std::string name = folder;
@@ -67,6 +66,8 @@ bool IsTrustedDownloadFolder(const std::string& folder) {
         folder.c_str(), static_cast<unsigned>(st.st_uid));
     return false;
 }
+
+}  // namespace
 
 PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::string& finalPath,
                                            const std::string& expectedMd5, uint64_t maxBytes,

@@ -19,16 +19,13 @@ enum class PackageDownloadResult {
     Md5Mismatch,  // downloaded, but the digest differs; the download was removed
 };
 
-// Downloads url into finalPath. maxBytes (0: no limit) stops a body that would grow beyond it.
-// On any failure or cancel the temporary file is removed and a file already at finalPath stays
-// as it was. status receives the HTTP result (+ 10000 after a cancel).
+// Downloads url into finalPath. A folder that is a symbolic link owned by another user (root
+// excepted) is refused: it could lead the download anywhere that user chooses. maxBytes (0: no limit) stops a
+// body that would grow beyond it. On any failure or cancel the temporary file is removed and a file already
+// at finalPath stays as it was. status receives the HTTP result (+ 10000 after a cancel).
 PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::string& finalPath,
                                            const std::string& expectedMd5, uint64_t maxBytes,
                                            TQAMInternetAccess::ITQAMInternetAccessCB& callback,
                                            const InternetProxySettings* proxySettings, uint32_t* status);
-
-// Whether downloads may go into folder: not when it is a symbolic link owned by another user
-// (root excepted), which could lead them anywhere that user chooses. Logs a refusal.
-bool IsTrustedDownloadFolder(const std::string& folder);
 
 }  // namespace zavro::update
