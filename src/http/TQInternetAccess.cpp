@@ -225,6 +225,10 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
     bool cancelled = false;
     // A line that stays quiet still asks the callback now and then, so that a cancel is
     // honoured without waiting for the next byte.
+    struct IdleCheckScope {
+        CurlSession& session;
+        ~IdleCheckScope() { session.SetIdleCheck(nullptr); }
+    } idleCheckScope{session};
     if (callback) {
         session.SetIdleCheck([&] { return callback->TQAMInternetAccessCBHandler(total); });
     }
@@ -317,7 +321,6 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         // Text mode has all it keeps: the rest of the body is not read at all.
         if (!file && text.complete()) break;
     }
-    session.SetIdleCheck(nullptr);
 
     if (file) {
         const bool flushed = std::fflush(file.get()) == 0;

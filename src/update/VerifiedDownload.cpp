@@ -9,6 +9,7 @@
 
 #include "platform/LastError.h"
 #include "update/Md5File.h"
+#include "update/PackageFile.h"
 #include "update/QuorlLog.h"
 
 namespace zavro::update {
@@ -37,12 +38,8 @@ std::string RandomHex(size_t digits) {
 std::string TemporaryPathFor(const std::string& finalPath) {
     const size_t slash = finalPath.find_last_of('/');
     const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
-    std::string stem = slash == std::string::npos ? finalPath : finalPath.substr(slash + 1);
-    if (stem.size() > kTemporaryNameStemBytes) {
-        size_t cut = kTemporaryNameStemBytes;
-        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
-        stem.resize(cut);
-    }
+    const std::string stem = CutUtf8(slash == std::string::npos ? finalPath : finalPath.substr(slash + 1),
+                                     kTemporaryNameStemBytes);
     return folder + "." + stem + "." + RandomHex(16) + ".part";
 }
 
