@@ -69,7 +69,9 @@ QUORL_API int32_t ProxyGetNextVersionNumber(
 
 /* Downloads the package the requestor needs into downloadFolder and checks its MD5; path receives
  * the file's path (a path longer than pathChars - 1 fails the call before anything is written).
- * 1 with an empty path: nothing to download. The progress function (may be null) is called
+ * 1 with an empty path: nothing to download. The file appears under its name only complete and
+ * verified: a failed, oversized or cancelled download leaves nothing in the folder, and a file
+ * already there under that name stays as it was. The progress function (may be null) is called
  * during the download and once more at the end with state 3 or 2. */
 QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
                                 const char16_t* siteId, const char16_t* status, int32_t stage,
