@@ -13,7 +13,10 @@ namespace zavro::update {
 bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
                         uint32_t* status, std::string& body) {
     std::string query;
-    ConstructWebRequest(parameters, query, kWebRequestChars, true);
+    if (!ConstructWebRequest(parameters, query, kWebRequestChars, true)) {
+        if (status) *status = 0;
+        return false;
+    }
     CHelperCB callback;
     return TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, body, status);
 }

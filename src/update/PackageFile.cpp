@@ -7,8 +7,8 @@ namespace zavro::update {
 namespace {
 constexpr size_t kMaxUrlBytes = 1023;
 constexpr size_t kMaxNameBytes = 259;
+}  // namespace
 
-// Cuts UTF-8 text to at most maxBytes without leaving half a character.
 std::string CutUtf8(std::string text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     size_t cut = maxBytes;
@@ -16,7 +16,6 @@ std::string CutUtf8(std::string text, size_t maxBytes) {
     text.resize(cut);
     return text;
 }
-}  // namespace
 
 std::string PackageFileName(const std::string& url) {
     const std::string cut = CutUtf8(url, kMaxUrlBytes);

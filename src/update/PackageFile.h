@@ -6,6 +6,9 @@
 
 namespace zavro::update {
 
+// Cuts UTF-8 text to at most maxBytes without leaving half a character.
+std::string CutUtf8(std::string text, size_t maxBytes);
+
 // Everything after the URL's last "/" (the whole URL when it has none), cut to 259 bytes
 // without splitting a character.
 std::string PackageFileName(const std::string& url);

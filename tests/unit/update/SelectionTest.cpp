@@ -155,4 +155,15 @@ TEST(GetNextPackage, LogsEachDecision) {
     });
 }
 
+int32_t OtherCallback(int32_t, const char16_t*, const char16_t*, const char16_t*) {
+    return 0;
+}
+
+TEST(RecordingQuorlLog, PutsBackTheCallbackThatWasInPlace) {
+    InstallQuorlLoggingCallback(&OtherCallback);
+    { RecordingQuorlLog log; }
+    EXPECT_EQ(QuorlLoggingCallback(), &OtherCallback);
+    InstallQuorlLoggingCallback(nullptr);
+}
+
 }  // namespace
