@@ -35,8 +35,11 @@ extern "C" {
 typedef int32_t (*LoggingCallback)(int32_t level, const char16_t* system, const char16_t* context,
                                    const char16_t* message);
 
-/* Told the progress of a download: text is the version being fetched (empty in the final call),
- * total and current count bytes. Return non-zero to continue, zero to cancel. flag points to 1. */
+/* Told the progress of a download: text is the version being fetched, total the package's size
+ * and current the bytes received so far (repeated about once a second while the line is quiet).
+ * Return non-zero to continue, zero to cancel. flag points to 1. The final call of QuorlDownload
+ * (state 3 or 2, empty text) passes the path buffer's size in characters as total and current,
+ * not byte counts, and its result is ignored. */
 typedef uint8_t (*QuorlProgressCallback)(void* userData, const char16_t* text, int32_t state, int32_t total,
                                          uint32_t current, int32_t* flag);
 
@@ -66,7 +69,9 @@ QUORL_API int32_t ProxyGetNextVersionNumber(
 
 /* Downloads the package the requestor needs into downloadFolder and checks its MD5; path receives
  * the file's path (a path longer than pathChars - 1 fails the call before anything is written).
- * 1 with an empty path: nothing to download. The progress function (may be null) is called
+ * 1 with an empty path: nothing to download. The file appears under its name only complete and
+ * verified: a failed, oversized or cancelled download leaves nothing in the folder, and a file
+ * already there under that name stays as it was. The progress function (may be null) is called
  * during the download and once more at the end with state 3 or 2. */
 QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
                                 const char16_t* siteId, const char16_t* status, int32_t stage,

@@ -4,9 +4,14 @@
 #include <QStyleFactory>
 
 #include "app/AppCommandLine.h"
+#include "app/EmbeddedFonts.h"
+#include "app/PagePictures.h"
+#include "app/ReminderKey.h"
 #include "app/UserMessage.h"
+#include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
 #include "platform/Apartment.h"
+#include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -64,6 +69,7 @@ CInstallZAVROApp::CInstallZAVROApp() {
 }
 
 CInstallZAVROApp::~CInstallZAVROApp() {
+    WaitForPagePictures();
     if (g_app == this) g_app = nullptr;
 }
 
@@ -79,11 +85,36 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     PrepareProfile();
     if (!PreparePathsAndFonts()) return false;
     if (!ReadCommandLine(arguments)) return false;
-    // The wizard and the decisions that come before it are the next steps of start-up.
+    _LoadGraphics();
+    // Built before the install decision, shown after it.
+    std::unique_ptr<zavro::app::WizardDialog> wizard = zavro::app::CreateWizardDialog(*this);
+    _DetermineUpdate();
+    if (!HandleUpdateReminder()) return false;
+    if (m_bNeedsElevation && !zavro::platform::IsProcessElevated()) {
+        // The wizard runs in the elevated copy only.
+        RelaunchWithElevation(std::string());
+        return false;
+    }
+    if (wizard) wizard->DoModal();
+    return false;
+}
+
+// Outside update mode a stored reminder is forgotten; in update mode a reminder that has not
+// passed ends the process before any window shows.
+bool CInstallZAVROApp::HandleUpdateReminder() {
+    if (!m_bUpdateMode) {
+        zavro::app::ClearReminder();
+        return true;
+    }
+    if (!zavro::app::IsSnoozing()) return true;
+    ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Invoked as update, but still snoozing.  Exiting.");
     return false;
 }
 
 int CInstallZAVROApp::ExitInstance() {
+    // The slides are drawn with the GUI library, which must still be there when they finish:
+    // start-up can end before the wizard ever waited for them.
+    WaitForPagePictures();
     if (m_bOleInitialized) {
         zavro::platform::OleUninitialize();
         m_bOleInitialized = false;
@@ -154,7 +185,7 @@ bool CInstallZAVROApp::TakeInstanceMutex() {
 bool CInstallZAVROApp::InitializeOle() {
     using namespace zavro::platform;
     if (FAILED(OleInitialize())) {
-        ShowUserMessage(LoadString(IDS_OLE_FAILED), UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(LoadString(IDS_OLE_FAILED), zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
     m_bOleInitialized = true;
@@ -176,14 +207,14 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
     using namespace zavro::platform;
     m_strProgramPath = ProgramPath();
     if (m_strProgramPath.empty()) {
-        ShowUserMessage(kResourcesFailed, UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(kResourcesFailed, zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
 
-    // The wizard's typefaces ship with the pages; until they are registered the pages use the
-    // system's font of the same family.
-    m_hRegularFont = -1;
-    m_hBoldFont = -1;
+    // For this process only: the user's system keeps its fonts as they were.
+    const zavro::app::EmbeddedFontIds fonts = zavro::app::RegisterEmbeddedFonts();
+    m_hRegularFont = fonts.regular;
+    m_hBoldFont = fonts.bold;
 
     auto programFiles = KnownFolderPath(KnownFolder::ProgramFiles);
     if (!programFiles) return false;
@@ -195,6 +226,21 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
     m_strVendor = LoadString(IDS_VENDOR);
     m_strLanguageCode = LoadString(IDS_LANGUAGE_CODE);
     return true;
+}
+
+bool CInstallZAVROApp::_LoadGraphics() {
+    ClientLog(LOG_LEVEL_TRACE, kSystem, "CInstallZAVROApp::_LoadGraphics", "_LoadGraphics() using %u.",
+              static_cast<unsigned>(m_wLanguage));
+    if (!zavro::app::LoadPagePictures(m_wLanguage, m_bmpPages, m_slidesDrawn)) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, "CInstallZAVROApp::_LoadGraphics",
+                  "_LoadGraphics() failed, unsupported language.");
+        return false;
+    }
+    return true;
+}
+
+void CInstallZAVROApp::WaitForPagePictures() {
+    if (m_slidesDrawn.valid()) m_slidesDrawn.get();
 }
 
 bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <array>
 #include <cstdint>
+#include <future>
 #include <list>
 #include <memory>
 #include <string>
@@ -29,6 +30,19 @@ public:
     // Shutdown; the result is the process exit code.
     int ExitInstance();
 
+    // Loads the pictures of m_wLanguage into m_bmpPages; false for a language without pictures.
+    bool _LoadGraphics();
+    // Returns once the progress page's slides (m_bmpPages slots 2 to 7), which _LoadGraphics
+    // leaves drawing in the background, are in place; read those slots only after it.
+    void WaitForPagePictures();
+    // Which product is installed and how it relates to this one; sets the installed product code,
+    // the upgrade and downgrade flags, version, vendor and the interfering programs. True when the
+    // product service or the registry identified the installed product.
+    bool _DetermineUpdate();
+    // Starts an elevated copy with this process's settings (extra first) and shuts this one down;
+    // false, with the reason logged, when the copy could not be started.
+    bool RelaunchWithElevation(const std::string& extra);
+
     // The process's application object; null while none exists.
     static CInstallZAVROApp* Current();
 
@@ -48,7 +62,7 @@ public:
     int m_hBoldFont = -1;
     bool m_bClearTypeWasOn = false;
     CServerConnectionInstance* m_pServerConnection = nullptr;
-    std::array<QImage, 8> m_bmpPages;
+    std::array<QImage, 8> m_bmpPages;  // slots 2 to 7 only after WaitForPagePictures()
     int32_t m_nStartPage = 0;
     bool m_bNoLaunch = false;
     bool m_bRestartRequired = false;
@@ -75,7 +89,7 @@ public:
     std::string m_strInstallExeName;
 
     // The framework's per-user settings (registry key, recent-file list).
-    AppProfile m_profile;
+    zavro::app::AppProfile m_profile;
 
 private:
     // Start-up steps, in the order InitInstance runs them; each returns false to end start-up.
@@ -86,6 +100,8 @@ private:
     void PrepareProfile();
     bool PreparePathsAndFonts();
     bool ReadCommandLine(const std::vector<std::string>& arguments);
+    bool HandleUpdateReminder();
 
     bool m_bOleInitialized = false;
+    std::future<void> m_slidesDrawn;
 };

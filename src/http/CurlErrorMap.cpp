@@ -54,6 +54,39 @@ uint32_t HttpErrorFromCurl(CURLcode code) {
     }
 }
 
+const char* DescribeHttpError(uint32_t error) {
+    switch (error) {
+        case ERROR_HTTP_OUT_OF_MEMORY:
+            return "out of memory";
+        case ERROR_HTTP_TIMEOUT:
+            return "the server did not answer in time, or sent too slowly";
+        case ERROR_HTTP_INVALID_URL:
+            return "the URL is not valid";
+        case ERROR_HTTP_UNRECOGNIZED_SCHEME:
+            return "the URL or a redirect names a scheme that is not allowed (http or https; https only to "
+                   "https)";
+        case ERROR_HTTP_NAME_NOT_RESOLVED:
+            return "the server's name could not be resolved";
+        case ERROR_HTTP_OPERATION_CANCELLED:
+            return "the transfer was cancelled";
+        case ERROR_HTTP_CANNOT_CONNECT:
+            return "could not connect to the server";
+        case ERROR_HTTP_CONNECTION_ERROR:
+            return "the connection was closed or reset before the answer was complete";
+        case ERROR_HTTP_RESEND_REQUEST:
+            return "the connection was closed under the request";
+        case ERROR_HTTP_HEADER_NOT_FOUND:
+        case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+            return "the server's answer is not valid HTTP";
+        case ERROR_HTTP_REDIRECT_FAILED:
+            return "too many redirects";
+        case ERROR_HTTP_SECURE_FAILURE:
+            return "the secure connection failed (certificate or TLS)";
+        default:
+            return "the request failed";
+    }
+}
+
 bool IsDroppedConnection(CURLcode code) {
     return code == CURLE_GOT_NOTHING || code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR;
 }

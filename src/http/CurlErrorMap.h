@@ -13,4 +13,7 @@ uint32_t HttpErrorFromCurl(CURLcode code);
 // response arrived: the server closed a kept-alive connection while the request was on its way.
 bool IsDroppedConnection(CURLcode code);
 
+// One of the layer's error codes in plain words, for a reader who does not know the numbers.
+const char* DescribeHttpError(uint32_t error);
+
 }  // namespace zavro::http

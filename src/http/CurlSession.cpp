@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,6 +26,7 @@ constexpr size_t kPendingCapacity = 128 * 1024;
 constexpr size_t kDrainLimit = 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 constexpr int kPollMilliseconds = 1000;
+constexpr auto kIdleCheckInterval = std::chrono::seconds(1);
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
@@ -40,13 +43,32 @@ void InitCurlOnce() {
 
 }  // namespace
 
-SessionTimeouts CurrentTimeouts() {
+namespace {
+
+constexpr long kBaseSeconds = 120;
+constexpr uint64_t kSlowestLineBytesPerSecond = 4096;
+constexpr long kUnknownSizeSeconds = 6 * 60 * 60;
+
+// A positive number of seconds from the environment, for tests.
+std::optional<long> SecondsFromEnvironment(const char* name) {
+    const char* text = std::getenv(name);
+    if (!text) return std::nullopt;
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || seconds <= 0) return std::nullopt;
+    return seconds;
+}
+
+}  // namespace
+
+SessionTimeouts TimeoutsFor(uint64_t expectedBytes) {
     SessionTimeouts timeouts;
-    if (const char* text = std::getenv("ZAVRO_HTTP_STALL_SECONDS")) {
-        char* end = nullptr;
-        const long seconds = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && seconds > 0) timeouts.stallSeconds = seconds;
-    }
+    timeouts.totalSeconds =
+        expectedBytes == 0 ? kUnknownSizeSeconds
+                           : kBaseSeconds + static_cast<long>(std::min<uint64_t>(
+                                                expectedBytes / kSlowestLineBytesPerSecond, LONG_MAX / 2));
+    if (auto stall = SecondsFromEnvironment("ZAVRO_HTTP_STALL_SECONDS")) timeouts.stallSeconds = *stall;
+    if (auto total = SecondsFromEnvironment("ZAVRO_HTTP_TIMEOUT_SECONDS")) timeouts.totalSeconds = *total;
     return timeouts;
 }
 
@@ -93,11 +115,10 @@ bool CurlSession::Connect(const std::string& host) {
     return Succeed();
 }
 
-bool CurlSession::OpenRequest(const RequestUrl& url) {
+bool CurlSession::OpenRequest(const RequestUrl& url, const SessionTimeouts& timeouts) {
     const std::string wire = WireUrl(url);
     if (curl_url_set(m_url, CURLUPART_URL, wire.c_str(), 0) != CURLUE_OK) return Fail(ERROR_HTTP_INVALID_URL);
 
-    const SessionTimeouts timeouts = CurrentTimeouts();
     // An https request may only be redirected to https.
     const char* redirectProtocols = url.secure ? "https" : "http,https";
     bool ok = true;
@@ -113,8 +134,10 @@ bool CurlSession::OpenRequest(const RequestUrl& url) {
     set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_LIMIT, timeouts.lowSpeedBytes);
     set(CURLOPT_LOW_SPEED_TIME, timeouts.stallSeconds);
+    set(CURLOPT_TIMEOUT, timeouts.totalSeconds);
+    set(CURLOPT_ERRORBUFFER, m_errorBuffer);
     set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     set(CURLOPT_HEADERFUNCTION, &CurlSession::OnHeader);
@@ -152,6 +175,7 @@ void CurlSession::StartTransfer() {
     m_paused = false;
     m_pending.clear();
     m_offset = 0;
+    m_errorBuffer[0] = '\0';
     if (curl_multi_add_handle(m_multi, m_easy) == CURLM_OK) {
         m_inMulti = true;
     } else {
@@ -171,7 +195,17 @@ void CurlSession::CollectFinished() {
 }
 
 void CurlSession::Pump(const std::function<bool()>& ready) {
+    auto quietSince = std::chrono::steady_clock::now();
     while (!ready() && !m_done) {
+        if (m_idleCheck && std::chrono::steady_clock::now() - quietSince >= kIdleCheckInterval) {
+            quietSince = std::chrono::steady_clock::now();
+            if (!m_idleCheck()) {
+                StopTransfer();
+                m_done = true;
+                m_result = CURLE_ABORTED_BY_CALLBACK;
+                return;
+            }
+        }
         if (m_paused && Pending() == 0) {
             m_paused = false;
             curl_easy_pause(m_easy, CURLPAUSE_CONT);  // may hand over held data at once
@@ -227,6 +261,13 @@ size_t CurlSession::OnBody(char* data, size_t size, size_t count, void* self) {
     }
     pending.insert(pending.end(), data, data + length);
     return length;
+}
+
+std::optional<uint64_t> CurlSession::ContentLength() const {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+        return std::nullopt;
+    return static_cast<uint64_t>(length);
 }
 
 bool CurlSession::RequestSent() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,15 +17,23 @@
 
 namespace zavro::http {
 
-// How long a dead peer may hold a request: connecting (proxy tunnel and TLS handshake
-// included), and a transfer during which no byte arrives.
+// How long a peer may hold a request. Connecting (proxy tunnel and TLS handshake included) has
+// its own limit. A transfer fails when fewer than lowSpeedBytes arrive per second on average
+// over stallSeconds: a stalled or dripping server is given up within a minute, while any line
+// that still moves a kilobyte a second carries on. The whole request has an overall limit
+// besides, so that a server feeding just above that rate cannot hold the client for ever.
 struct SessionTimeouts {
     long connectSeconds = 30;
     long stallSeconds = 60;
+    long lowSpeedBytes = 1024;
+    long totalSeconds = 0;
 };
 
-// The defaults; ZAVRO_HTTP_STALL_SECONDS (a positive number) replaces the stall time.
-SessionTimeouts CurrentTimeouts();
+// The limits for a body of at most expectedBytes (0: unknown). The overall limit is two
+// minutes plus the time the body needs at 4 KiB/s (32 kbit/s, slower than any working line),
+// and six hours when the size is unknown. ZAVRO_HTTP_STALL_SECONDS and
+// ZAVRO_HTTP_TIMEOUT_SECONDS (positive numbers) replace the stall window and the overall limit.
+SessionTimeouts TimeoutsFor(uint64_t expectedBytes);
 
 class CurlSession {
 public:
@@ -37,7 +46,7 @@ public:
     // request goes through that proxy, "host" or "host:port", with no bypass list.
     bool Open(const std::string& proxyName);
     bool Connect(const std::string& host);
-    bool OpenRequest(const RequestUrl& url);
+    bool OpenRequest(const RequestUrl& url, const SessionTimeouts& timeouts);
 
     bool SendRequest();
     bool ReceiveResponse();
@@ -52,6 +61,13 @@ public:
     bool ReadData(char* buffer, uint32_t maxBytes, uint32_t& bytesRead);
 
     uint32_t LastError() const { return m_lastError; }
+    // libcurl's own words on the last failure of the transfer; empty when it gave none.
+    std::string ErrorDetail() const { return m_errorBuffer; }
+    // The body size the answer announced, when it announced one.
+    std::optional<uint64_t> ContentLength() const;
+    // Asked about once a second while the body is awaited and no byte arrives; false cancels
+    // the transfer (the read then fails with ERROR_HTTP_OPERATION_CANCELLED).
+    void SetIdleCheck(std::function<bool()> check) { m_idleCheck = std::move(check); }
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* self);
@@ -74,6 +90,8 @@ private:
     CURLU* m_url = nullptr;
     bool m_inMulti = false;
     uint32_t m_lastError = 0;
+    char m_errorBuffer[CURL_ERROR_SIZE] = {};
+    std::function<bool()> m_idleCheck;
 
     // State of the transfer in flight.
     bool m_done = false;

@@ -1,5 +1,7 @@
 #include "http/RequestUrl.h"
 
+#include <cctype>
+
 namespace zavro::http {
 
 namespace {
@@ -27,6 +29,18 @@ void AppendEscaped(std::string& out, std::string_view text) {
 
 }  // namespace
 
+bool NamesOtherScheme(std::string_view url) {
+    if (url.starts_with(kHttp) || url.starts_with(kHttps)) return false;
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos || colon == 0) return false;
+    const std::string_view scheme = url.substr(0, colon);
+    if (!std::isalpha(static_cast<unsigned char>(scheme[0]))) return false;
+    for (unsigned char c : scheme) {
+        if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+    }
+    return true;
+}
+
 std::optional<RequestUrl> SplitRequestUrl(std::string_view url) {
     RequestUrl parts;
     if (url.starts_with(kHttp)) {
@@ -34,6 +48,8 @@ std::optional<RequestUrl> SplitRequestUrl(std::string_view url) {
     } else if (url.starts_with(kHttps)) {
         url.remove_prefix(kHttps.size());
         parts.secure = true;
+    } else if (NamesOtherScheme(url)) {
+        return std::nullopt;
     }
     const size_t slash = url.find('/');
     if (slash == std::string_view::npos) return std::nullopt;

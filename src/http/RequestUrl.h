@@ -1,6 +1,7 @@
 #pragma once
 // How a request URL is taken apart: an optional "http://" or "https://" scheme, the host up to
 // the first "/" after it (a ":port" stays part of the host), and the path from that "/" on.
+// Any other scheme ("ftp://", "file://", "HTTP://") names no server this layer can ask.
 
 #include <optional>
 #include <string>
@@ -14,7 +15,11 @@ struct RequestUrl {
     bool secure = false;
 };
 
-// nullopt when there is no "/" after the host: then the URL names no server.
+// Whether the URL starts with a scheme other than "http://" and "https://" ("ftp://", "HTTP://").
+bool NamesOtherScheme(std::string_view url);
+
+// nullopt when there is no "/" after the host, or the URL has another scheme: then the URL
+// names no server.
 std::optional<RequestUrl> SplitRequestUrl(std::string_view url);
 
 // The URL sent on the wire: characters that may not appear in a URL (controls, space,

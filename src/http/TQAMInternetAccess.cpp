@@ -34,7 +34,8 @@ bool TQPostURLReadResult(const std::string& url, const InternetProxySettings* pr
 }
 
 bool TQPostURLSaveToFile(const std::string& url, const InternetProxySettings* proxySettings,
-                         const std::string& filePath, ITQAMInternetAccessCB* callback, uint32_t* status) {
+                         const std::string& filePath, ITQAMInternetAccessCB* callback, uint32_t* status,
+                         const zavro::http::TransferOptions& options) {
     if (filePath.empty()) {
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kSaveContext,
                  "Download path is empty. Unable to request data from internet server.");
@@ -48,7 +49,7 @@ bool TQPostURLSaveToFile(const std::string& url, const InternetProxySettings* pr
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kSaveContext, "TQPostURLSaveToFile Request URL is (%s).",
              zavro::http::DoublePercent(url).c_str());
     std::string unused;
-    return TQInternetAccess(url, proxySettings, filePath, callback, unused, status);
+    return TQInternetAccess(url, proxySettings, filePath, callback, unused, status, options);
 }
 
 }  // namespace TQAMInternetAccess

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "http/InternetProxySettings.h"
+#include "http/TransferOptions.h"
 
 namespace TQAMInternetAccess {
 
@@ -18,7 +19,8 @@ class ITQAMInternetAccessCB {
 public:
     virtual ~ITQAMInternetAccessCB() = default;
 
-    // Called after every chunk with the body bytes received so far; false cancels.
+    // Called after every chunk with the body bytes received so far, and about once a second
+    // with the same count while the body is awaited and nothing arrives; false cancels.
     virtual bool TQAMInternetAccessCBHandler(uint32_t totalBytes) = 0;
 
     // printf-style. Every URL or path handed over as an argument has its "%" doubled, because
@@ -36,14 +38,18 @@ bool TQPostURLReadResult(const std::string& url, const InternetProxySettings* pr
 bool TQPostURLReadResult(const std::string& url, const InternetProxySettings* proxySettings,
                          ITQAMInternetAccessCB* callback, std::u16string& result, uint32_t* status);
 
-// File mode: the body is written to filePath (created or emptied). A cancelled download
-// deletes the file; a failed read leaves what was written.
+// File mode: the body is written to filePath (created or emptied; never through a symbolic
+// link, never into anything but a regular file). A cancelled download deletes the file; a failed
+// read leaves what was written. options may limit the body's size and ask for a new file.
 bool TQPostURLSaveToFile(const std::string& url, const InternetProxySettings* proxySettings,
-                         const std::string& filePath, ITQAMInternetAccessCB* callback, uint32_t* status);
+                         const std::string& filePath, ITQAMInternetAccessCB* callback, uint32_t* status,
+                         const zavro::http::TransferOptions& options = {});
 
 }  // namespace TQAMInternetAccess
 
-// The routine behind the entry points; an empty filePath selects text mode.
+// The routine behind the entry points; an empty filePath selects text mode. Text mode stops
+// reading once it holds all it keeps (32,767 bytes or a zero byte).
 bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxySettings,
                       const std::string& filePath, TQAMInternetAccess::ITQAMInternetAccessCB* callback,
-                      std::string& result, uint32_t* status);
+                      std::string& result, uint32_t* status,
+                      const zavro::http::TransferOptions& options = {});

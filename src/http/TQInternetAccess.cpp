@@ -1,14 +1,23 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <vector>
 
+#include "http/CurlErrorMap.h"
 #include "http/CurlSession.h"
 #include "http/HttpErrors.h"
 #include "http/HttpLog.h"
 #include "http/RequestUrl.h"
 #include "http/TQAMInternetAccess.h"
 #include "http/TextBody.h"
+#include "http/TransferOptions.h"
 #include "log/ClientLog.h"
 #include "platform/LastError.h"
 
@@ -33,6 +42,17 @@ const char* BoolText(bool value) {
 
 int AsInt(uint32_t value) {
     return static_cast<int>(value);
+}
+
+// The reason of a failed transfer in plain words, with libcurl's own detail when it has one.
+void LogTransferFailure(const CurlSession& session, ITQAMInternetAccessCB* callback) {
+    const std::string detail = zavro::http::DoublePercent(session.ErrorDetail());
+    const char* reason = zavro::http::DescribeHttpError(session.LastError());
+    if (detail.empty()) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The request failed: %s.", reason);
+    } else {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The request failed: %s (%s).", reason, detail.c_str());
+    }
 }
 
 std::string ProxyName(const InternetProxySettings* proxy, ITQAMInternetAccessCB* callback) {
@@ -101,6 +121,7 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                      "A WinHttp* call returned an error, GetLastError returned [%d].",
                      AsInt(session.LastError()));
+            LogTransferFailure(session, callback);
         }
 
         uint32_t statusCode = 0;
@@ -148,53 +169,140 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
+// Opens the download file for writing, never through a symbolic link and never anything but a
+// regular file. Without createNew an existing file is emptied; with it the file must be new.
+FILE* OpenDownloadFile(const std::string& path, bool createNew) {
+    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    if (createNew) flags |= O_EXCL;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    if (!createNew && ::ftruncate(fd, 0) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "wb");
+    if (!file) ::close(fd);
+    return file;
+}
+
+const char* OpenFailureText(int openErrno) {
+    switch (openErrno) {
+        case ELOOP:
+            return "it is a symbolic link, which a download never follows";
+        case EEXIST:
+            return "a file of that name appeared in the meantime";
+        case EINVAL:
+            return "it is not a regular file";
+        default:
+            return std::strerror(openErrno);
+    }
+}
+
+// Refuses a body that announces more than the caller accepts, before anything is written.
+bool AnnouncedSizeFits(const CurlSession& session, uint64_t maxBytes, ITQAMInternetAccessCB* callback) {
+    const std::optional<uint64_t> announced = session.ContentLength();
+    if (maxBytes == 0 || !announced || *announced <= maxBytes) return true;
+    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+             "The answer announces %llu bytes, more than the %llu bytes expected. Download not performed.",
+             static_cast<unsigned long long>(*announced), static_cast<unsigned long long>(maxBytes));
+    return false;
+}
+
 // Reads the body of a 200 answer into the file (file mode) or the result text.
 bool ReadBody(CurlSession& session, const std::string& filePath, const std::string& logPath,
-              ITQAMInternetAccessCB* callback, std::string& result, uint32_t& status) {
+              const zavro::http::TransferOptions& options, ITQAMInternetAccessCB* callback,
+              std::string& result, uint32_t& status) {
     std::vector<char> chunk(kChunkBufferBytes);
+    uint32_t total = 0;
+    bool cancelled = false;
+    // A line that stays quiet still asks the callback now and then, so that a cancel is
+    // honoured without waiting for the next byte.
+    struct IdleCheckScope {
+        CurlSession& session;
+        ~IdleCheckScope() { session.SetIdleCheck(nullptr); }
+    } idleCheckScope{session};
+    if (callback) {
+        session.SetIdleCheck([&] { return callback->TQAMInternetAccessCBHandler(total); });
+    }
     uint32_t available = 0;
     if (session.QueryDataAvailable(available)) {
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
                  "WinHttpQueryDataAvailable returned [%d] bytes available to read.", AsInt(available));
     }
 
+    const bool fileMode = !filePath.empty();
+    // Text mode keeps at most TextBody::kMaxBytes, so a longer body is not worth reading.
+    const uint64_t maxBytes = fileMode ? options.maxBodyBytes : 0;
+    if (!AnnouncedSizeFits(session, maxBytes, callback)) {
+        status = kStatusServiceUnavailable;
+        return false;
+    }
+
     std::unique_ptr<FILE, FileCloser> file;
-    if (!filePath.empty()) {
+    if (fileMode) {
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Reading the data into file <%s>.", logPath.c_str());
-        file.reset(std::fopen(filePath.c_str(), "wb+"));
+        file.reset(OpenDownloadFile(filePath, options.createNew));
         if (!file) {
-            const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+            const int openErrno = errno;
+            const uint32_t error = zavro::platform::ErrorFromErrno(openErrno);
             zavro::platform::SetLastError(error);
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                      "Open of download file <%s> failed with error [%d]. Download not performed.",
                      logPath.c_str(), AsInt(error));
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The download file could not be opened: %s.",
+                     OpenFailureText(openErrno));
             return false;
         }
     }
 
     bool ok = true;
-    bool cancelled = false;
-    uint32_t total = 0;
     zavro::http::TextBody text;
     for (;;) {
         uint32_t bytesRead = 0;
         if (!session.ReadData(chunk.data(), kMaxReadBytes, bytesRead)) {
+            if (session.LastError() == zavro::http::ERROR_HTTP_OPERATION_CANCELLED) {
+                cancelled = true;
+                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                         "Progress call back indicated cancel download. Stopping download.");
+                status += kCancelledOffset;
+                ok = false;
+                break;
+            }
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                      "WinHttpReadData() error <%d>. Download not completed successfully.",
                      AsInt(session.LastError()));
+            LogTransferFailure(session, callback);
             status = kStatusServiceUnavailable;
             ok = false;
             break;
         }
         if (bytesRead == 0) break;
+        if (maxBytes > 0 && total + uint64_t{bytesRead} > maxBytes) {
+            // Stopped before the excess is written: a server cannot fill the disk.
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "The answer is larger than the %llu bytes expected. Download stopped after %u bytes.",
+                     static_cast<unsigned long long>(maxBytes), total);
+            status = kStatusServiceUnavailable;
+            ok = false;
+            break;
+        }
         if (file) {
             if (std::fwrite(chunk.data(), 1, bytesRead, file.get()) != bytesRead) {
                 // A short write would leave a damaged file behind a reported success.
-                const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+                const int writeErrno = errno;
                 HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                         "Write to download file <%s> failed with error [%d]. Download not completed "
+                         "Write to download file <%s> failed with error [%d] (%s). Download not completed "
                          "successfully.",
-                         logPath.c_str(), AsInt(error));
+                         logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(writeErrno)),
+                         std::strerror(writeErrno));
                 ok = false;
                 break;
             }
@@ -210,6 +318,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
             ok = false;
             break;
         }
+        // Text mode has all it keeps: the rest of the body is not read at all.
+        if (!file && text.complete()) break;
     }
 
     if (file) {
@@ -217,10 +327,11 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         const int flushErrno = errno;
         file.reset();
         if (!flushed && ok) {
-            HTTP_LOG(
-                callback, LOG_LEVEL_ERROR, kContext,
-                "Write to download file <%s> failed with error [%d]. Download not completed successfully.",
-                logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)));
+            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                     "Write to download file <%s> failed with error [%d] (%s). Download not completed "
+                     "successfully.",
+                     logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)),
+                     std::strerror(flushErrno));
             ok = false;
         }
         HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.",
@@ -234,14 +345,15 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
                  "Progress call back indicated cancel download. Deleting partial download file <%s>.",
                  logPath.c_str());
-        if (!filePath.empty()) std::remove(filePath.c_str());
+        if (fileMode) std::remove(filePath.c_str());
     }
     return ok;
 }
 
 bool RunRequest(const std::string& url, const std::string& logUrl, const std::string& proxyName,
                 const InternetProxySettings* proxy, const std::string& filePath,
-                ITQAMInternetAccessCB* callback, std::string& result, uint32_t& status) {
+                const zavro::http::TransferOptions& options, ITQAMInternetAccessCB* callback,
+                std::string& result, uint32_t& status) {
     CurlSession session;
     if (!session.Open(proxyName)) {
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
@@ -271,7 +383,8 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpConnect to <%s> successful.", parts->host.c_str());
 
     const std::string logPath = zavro::http::DoublePercent(parts->path);
-    if (!session.OpenRequest(*parts)) {
+    const uint64_t expectedBytes = filePath.empty() ? zavro::http::TextBody::kMaxBytes : options.maxBodyBytes;
+    if (!session.OpenRequest(*parts, zavro::http::TimeoutsFor(expectedBytes))) {
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                  "WinHttpOpenRequest of <%s> failed error [%d]. Request not performed.", logPath.c_str(),
                  AsInt(session.LastError()));
@@ -282,14 +395,15 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpenRequest <%s> successful.", logPath.c_str());
 
     if (!RunRequestLoop(session, proxy, callback, status)) return false;
-    return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), callback, result, status);
+    return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), options, callback, result,
+                    status);
 }
 
 }  // namespace
 
 bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxySettings,
                       const std::string& filePath, ITQAMInternetAccessCB* callback, std::string& result,
-                      uint32_t* status) {
+                      uint32_t* status, const zavro::http::TransferOptions& options) {
     uint32_t localStatus = 0;
     uint32_t& statusValue = status ? *status : localStatus;
     statusValue = 0;
@@ -297,7 +411,8 @@ bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxy
     bool ok = false;
     try {
         const std::string proxyName = ProxyName(proxySettings, callback);
-        ok = RunRequest(url, logUrl, proxyName, proxySettings, filePath, callback, result, statusValue);
+        ok = RunRequest(url, logUrl, proxyName, proxySettings, filePath, options, callback, result,
+                        statusValue);
     } catch (...) {
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                  "Caught an exception error [%d] trying to get data from internet. Request not performed.",

@@ -13,6 +13,8 @@ public:
 
     void Append(const char* data, size_t size);
     bool empty() const { return m_text.empty(); }
+    // Nothing more would be kept: the limit is reached or a zero byte has ended the text.
+    bool complete() const { return m_ended || m_text.size() >= kMaxBytes; }
     // The text with every "%" removed.
     std::string TakeWithoutPercent();
 

@@ -36,6 +36,17 @@ std::string SandboxRoot() {
 std::string HomeFolder() {
     const std::string root = SandboxRoot();
     if (!root.empty()) return root + "/home";
+    // An elevated copy started through pkexec works for the user who started it, as an elevated
+    // program shares the user's own settings on the original system.
+    if (const std::string invoker = Env("PKEXEC_UID"); !invoker.empty() && ::geteuid() == 0) {
+        char* end = nullptr;
+        const unsigned long uid = std::strtoul(invoker.c_str(), &end, 10);
+        if (end && *end == '\0') {
+            if (const passwd* pw = ::getpwuid(static_cast<uid_t>(uid)); pw && pw->pw_dir) {
+                return StripTrailingSlashes(pw->pw_dir);
+            }
+        }
+    }
     std::string home = Env("HOME");
     if (home.empty()) {
         if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) home = pw->pw_dir;
@@ -88,6 +99,12 @@ std::string MachineHiveFolder() {
 std::string UserHiveFolder() {
     auto data = KnownFolderPath(KnownFolder::AppData);
     return (data ? *data : std::string("/tmp")) + "/zavro/registry";
+}
+
+std::string UserConfigFolder() {
+    std::string config = SandboxRoot().empty() ? Env("XDG_CONFIG_HOME") : std::string();
+    if (config.empty()) config = HomeFolder() + "/.config";
+    return StripTrailingSlashes(config);
 }
 
 std::string RuntimeFolder() {

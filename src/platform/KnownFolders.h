@@ -19,7 +19,8 @@ enum class KnownFolder { ProgramFiles, CommonAppData, AppData, Windows, Temp };
 // The sandbox root (ZAVRO_ROOT), empty when the program works on the real system.
 std::string SandboxRoot();
 
-// The user's home folder: R/home in the sandbox, else $HOME or the password database's entry.
+// The user's home folder: R/home in the sandbox, else $HOME or the password database's entry; for an
+// elevated copy started through pkexec, the home of the user who started it (PKEXEC_UID).
 std::string HomeFolder();
 
 // The folder's path, without a trailing separator. With create, the folder is made when missing.
@@ -29,6 +30,9 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create = fal
 // Where the registry hives live: the machine hive below CommonAppData, the user hive below AppData.
 std::string MachineHiveFolder();
 std::string UserHiveFolder();
+
+// The user's configuration folder: R/home/.config in the sandbox, else $XDG_CONFIG_HOME or ~/.config.
+std::string UserConfigFolder();
 
 // Per-session folder for lock files: R/run in the sandbox, else $XDG_RUNTIME_DIR or /tmp.
 std::string RuntimeFolder();

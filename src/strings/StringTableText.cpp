@@ -29,8 +29,9 @@ bool IsValidUtf8(std::string_view text) {
     return platform::Utf16ToUtf8(platform::Utf8ToUtf16(text)) == text;
 }
 
-// Resolves the escapes of one entry's text; false with a reason for anything the format lacks.
-bool Unescape(std::string_view raw, std::string& text, std::string& reason) {
+}  // namespace
+
+bool UnescapeTableText(std::string_view raw, std::string& text, std::string& reason) {
     text.clear();
     for (size_t i = 0; i < raw.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(raw[i]);
@@ -64,6 +65,8 @@ bool Unescape(std::string_view raw, std::string& text, std::string& reason) {
     return true;
 }
 
+namespace {
+
 // One entry line; false with a reason when it is malformed.
 bool ParseEntryLine(std::string_view line, uint32_t& id, std::string& text, std::string& reason) {
     const size_t tab = line.find('\t');
@@ -84,7 +87,7 @@ bool ParseEntryLine(std::string_view line, uint32_t& id, std::string& text, std:
         reason = "text is not valid UTF-8";
         return false;
     }
-    return Unescape(raw, text, reason);
+    return UnescapeTableText(raw, text, reason);
 }
 
 }  // namespace

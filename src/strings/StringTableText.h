@@ -18,6 +18,10 @@ struct StringTableProblem {
     std::string reason;
 };
 
+// Resolves the escapes of one entry's text (\n, \t, \\); false with a reason for a raw control
+// character, an unknown escape or a backslash at the end.
+bool UnescapeTableText(std::string_view raw, std::string& text, std::string& reason);
+
 // Parses a table into its entries (escapes resolved). Every bad line is left out, so one
 // mistake cannot corrupt another entry; the result is false and problem describes the first one.
 bool ParseStringTableText(std::string_view text, StringEntries& entries, StringTableProblem& problem);

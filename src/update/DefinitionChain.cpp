@@ -10,6 +10,8 @@
 #include "update/QuorlLog.h"
 #include "update/VersionCompare.h"
 
+using namespace zavro::update;
+
 using TqXmlQuorlManifest::CQuorl;
 using TqXmlQuorlManifest::CQuorlPackage;
 
@@ -21,7 +23,7 @@ constexpr size_t kLinkPathChars = 4096;
 #define OUT_OF_DATE_TRACE(...) QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, "isOutOfDate", __VA_ARGS__)
 #define CHAIN_LOG(level, ...) QuorlLog(level, kQuorlLogSystem, "HttpManifestDownload", __VA_ARGS__)
 
-// Removes a downloaded file; never anything that is not a regular file.
+// Removes a link of the chain downloaded in this walk; never anything that is not a regular file.
 void RemoveDownloadedFile(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
@@ -66,9 +68,10 @@ bool isOutOfDate(int32_t version, const CQuorl& manifest) {
     return true;
 }
 
-bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requestorPackageVersion,
-                             const ChainLinkDownload& download, std::vector<std::string>& paths,
-                             uint32_t* status) {
+bool zavro::update::DownloadDefinitionChain(const CQuorl& manifest,
+                                            const std::string& requestorPackageVersion,
+                                            const ChainLinkDownload& download,
+                                            std::vector<std::string>& paths, uint32_t* status) {
     paths.clear();
     const int32_t requestorVersion = ReadLeadingInteger(requestorPackageVersion);
     int32_t have = requestorVersion;
@@ -114,12 +117,10 @@ bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requesto
                 CHAIN_LOG(LOG_LEVEL_ERROR,
                           "Error trying to download the package (%s) from QUORL using the request (%s).",
                           path.c_str(), package.URL().c_str());
-                RemoveDownloadedFile(path);
-                return true;
+                return true;  // the failed download left nothing behind
             case PackageDownloadResult::Md5Mismatch:
                 CHAIN_LOG(LOG_LEVEL_ERROR, "Download of <%s> failed, MD5 didn't validate.", path.c_str());
-                RemoveDownloadedFile(path);
-                return true;
+                return true;  // the unverified download is removed already
         }
     }
     return true;

@@ -1,7 +1,6 @@
 #include "update/HttpDownload.h"
 
 #include <strings.h>
-#include <unistd.h>
 
 #include "http/TQAMInternetAccess.h"
 #include "platform/Utf.h"
@@ -12,6 +11,8 @@
 #include "update/QuorlLog.h"
 #include "update/VersionCompare.h"
 #include "update/WebRequest.h"
+
+using namespace zavro::update;
 
 namespace {
 
@@ -29,7 +30,7 @@ bool UsesManifest(const QuorlRequestParameters& parameters) {
 
 }  // namespace
 
-bool IsInstallerPackageName(const std::string& packageName) {
+bool zavro::update::IsInstallerPackageName(const std::string& packageName) {
     return ::strcasecmp(packageName.c_str(), "Software") == 0 ||
            ::strcasecmp(packageName.c_str(), "SoftwareInstaller") == 0;
 }
@@ -45,7 +46,10 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     }
 
     std::string query;
-    ConstructWebRequest(parameters, query, kWebRequestChars, manifestMode);
+    if (!ConstructWebRequest(parameters, query, kWebRequestChars, manifestMode)) {
+        if (status) *status = 0;
+        return false;
+    }
     CHelperCB callback;
     std::string manifestText;
     bool fetched;
@@ -56,9 +60,8 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         std::u16string ignored;
         fetched = TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, ignored, status);
     }
-    std::string url;
     if (!fetched) {
-        ERROR("Request for download url <%s> failed.", url.c_str());
+        ERROR("Request for download url <%s> failed.", query.c_str());
         return false;
     }
     if (!manifestMode || manifestText.empty()) {
@@ -74,7 +77,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         TRACE("No updates are available");
         return true;
     }
-    url = package->URL();
+    const std::string url = package->URL();
     TRACE("Update is available; PackageVersion=<%s>, URL=<%s>", package->PackageVersion().c_str(),
           url.c_str());
     TRACE("Quorl request returned download url <%s>.", url.c_str());
@@ -91,7 +94,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         case PackageDownloadResult::Verified:
             return true;
         case PackageDownloadResult::Md5Mismatch:
-            ::unlink(path.c_str());
+            // The unverified download is gone already; a file of that name from before stays.
             ERROR("Download of url <%s> failed, MD5 didn't validate.", url.c_str());
             return false;
         case PackageDownloadResult::HttpFailure:

@@ -8,10 +8,15 @@
 #include "update/UrlValidation.h"
 #include "update/WebRequest.h"
 
+namespace zavro::update {
+
 bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
                         uint32_t* status, std::string& body) {
     std::string query;
-    ConstructWebRequest(parameters, query, kWebRequestChars, true);
+    if (!ConstructWebRequest(parameters, query, kWebRequestChars, true)) {
+        if (status) *status = 0;
+        return false;
+    }
     CHelperCB callback;
     return TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, body, status);
 }
@@ -48,3 +53,5 @@ bool ValidateDownloadUrl(const std::string& url, const char* context) {
              static_cast<unsigned>(hr), static_cast<int>(zavro::platform::GetLastError()));
     return false;
 }
+
+}  // namespace zavro::update

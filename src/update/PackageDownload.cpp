@@ -3,20 +3,21 @@
 #include <cstdint>
 
 #include "http/TQAMInternetAccess.h"
-#include "update/Md5File.h"
 #include "update/PackageFile.h"
 #include "update/QuorlLog.h"
 
+using namespace zavro::update;
+
 namespace {
-constexpr uint32_t kCancelOffset = 10000;
 constexpr size_t kMaxDigestBytes = 511;
 }  // namespace
 
-PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPackage& package,
-                                           const std::u16string& progressText, const std::string& folder,
-                                           std::string& path, size_t pathChars, uint32_t* status,
-                                           QuorlProgressCallback progress, void* userData,
-                                           const InternetProxySettings* proxySettings) {
+zavro::update::PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPackage& package,
+                                                          const std::u16string& progressText,
+                                                          const std::string& folder, std::string& path,
+                                                          size_t pathChars, uint32_t* status,
+                                                          QuorlProgressCallback progress, void* userData,
+                                                          const InternetProxySettings* proxySettings) {
     // Without a folder the path would start at the file system's root.
     if (folder.empty()) {
         path.clear();
@@ -44,10 +45,8 @@ PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPacka
     }
 
     CHelperCB callback(progressText, package.FileSize(), progress, userData);
-    if (!TQAMInternetAccess::TQPostURLSaveToFile(package.URL(), proxySettings, path, &callback, status)) {
-        return status && *status >= kCancelOffset ? PackageDownloadResult::Cancelled
-                                                  : PackageDownloadResult::HttpFailure;
-    }
     const std::string expected = package.MD5().substr(0, kMaxDigestBytes);
-    return ValidateMD5(path, expected) ? PackageDownloadResult::Verified : PackageDownloadResult::Md5Mismatch;
+    // A size the manifest does not state (0) sets no limit; the digest still decides.
+    const uint64_t maxBytes = package.FileSize() > 0 ? static_cast<uint64_t>(package.FileSize()) : 0;
+    return DownloadVerifiedFile(package.URL(), path, expected, maxBytes, callback, proxySettings, status);
 }

@@ -8,18 +8,15 @@
 #include "http/InternetProxySettings.h"
 #include "lmx/QuorlManifest/QuorlManifest.h"
 #include "update/HelperCB.h"
-
-enum class PackageDownloadResult {
-    Verified,     // downloaded, and its digest matches the manifest
-    HttpFailure,  // the request failed (a partial file is left), or the URL names no plain file
-    Cancelled,    // the progress function cancelled; the partial file is gone
-    Md5Mismatch,  // downloaded, but the digest differs (the caller deletes the file)
-};
+#include "update/VerifiedDownload.h"
 
 // Downloads the package to folder + the URL's last segment; path receives that path (cut to
-// pathChars - 1 characters). status receives the HTTP result (+ 10000 after a cancel).
-PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPackage& package,
-                                           const std::u16string& progressText, const std::string& folder,
-                                           std::string& path, size_t pathChars, uint32_t* status,
-                                           QuorlProgressCallback progress, void* userData,
-                                           const InternetProxySettings* proxySettings);
+// pathChars - 1 characters). status receives the HTTP result (+ 10000 after a cancel). The file
+// appears under that path only complete and verified; any other outcome leaves the folder as
+// it was (a body longer than the package's FileSize stops at once).
+zavro::update::PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPackage& package,
+                                                          const std::u16string& progressText,
+                                                          const std::string& folder, std::string& path,
+                                                          size_t pathChars, uint32_t* status,
+                                                          QuorlProgressCallback progress, void* userData,
+                                                          const InternetProxySettings* proxySettings);

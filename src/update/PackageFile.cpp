@@ -2,11 +2,13 @@
 
 #include "platform/Utf.h"
 
+namespace zavro::update {
+
 namespace {
 constexpr size_t kMaxUrlBytes = 1023;
 constexpr size_t kMaxNameBytes = 259;
+}  // namespace
 
-// Cuts UTF-8 text to at most maxBytes without leaving half a character.
 std::string CutUtf8(std::string text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     size_t cut = maxBytes;
@@ -14,7 +16,6 @@ std::string CutUtf8(std::string text, size_t maxBytes) {
     text.resize(cut);
     return text;
 }
-}  // namespace
 
 std::string PackageFileName(const std::string& url) {
     const std::string cut = CutUtf8(url, kMaxUrlBytes);
@@ -43,3 +44,5 @@ std::string PackageFilePath(const std::string& folder, const std::string& name, 
 bool FitsPathBuffer(const std::string& path, size_t pathChars) {
     return zavro::platform::Utf8ToUtf16(path).size() < pathChars;
 }
+
+}  // namespace zavro::update

@@ -4,6 +4,11 @@
 #include <cstddef>
 #include <string>
 
+namespace zavro::update {
+
+// Cuts UTF-8 text to at most maxBytes without leaving half a character.
+std::string CutUtf8(std::string text, size_t maxBytes);
+
 // Everything after the URL's last "/" (the whole URL when it has none), cut to 259 bytes
 // without splitting a character.
 std::string PackageFileName(const std::string& url);
@@ -18,3 +23,5 @@ std::string PackageFilePath(const std::string& folder, const std::string& name, 
 
 // Whether path fits a caller's buffer of pathChars UTF-16 characters, terminator included.
 bool FitsPathBuffer(const std::string& path, size_t pathChars);
+
+}  // namespace zavro::update

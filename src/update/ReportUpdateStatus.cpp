@@ -8,6 +8,8 @@
 #include "update/QuorlLog.h"
 #include "update/WebRequest.h"
 
+using namespace zavro::update;
+
 namespace {
 
 constexpr const char* kContext = "ReportUpdateStatus";
@@ -51,7 +53,7 @@ std::string EncodeErrorMessage(const std::string& errorMessage) {
 bool ReportUpdateStatus(const QuorlRequestParameters& parameters, const std::string& errorMessage,
                         const InternetProxySettings* proxySettings) {
     std::string query;
-    ConstructWebRequest(parameters, query, kWebRequestChars, false);
+    if (!ConstructWebRequest(parameters, query, kWebRequestChars, false)) return false;
     const std::string reportUrl = query + "&updateResult=" + EncodeErrorMessage(errorMessage);
 
     CHelperCB callback;

@@ -6,6 +6,8 @@
 #include "update/PackageSelection.h"
 #include "update/QuorlLog.h"
 
+using namespace zavro::update;
+
 namespace {
 constexpr const char* kContext = "GetNextVersionLibCommon";
 #define TRACE(...) QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, __VA_ARGS__)
@@ -28,8 +30,14 @@ bool GetNextVersionLibCommon(const QuorlRequestParameters& parameters, std::stri
     }
 
     if (!ValidateDownloadUrl(url, kContext)) return false;
-    version =
-        IsInstallerPackageName(parameters.PackageName) ? PackageFileName(url) : package->PackageVersion();
+    const bool installer = IsInstallerPackageName(parameters.PackageName);
+    // The name the download would save the package under; a name it refuses is no version.
+    if (installer && !IsPlainFileName(PackageFileName(url))) {
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext,
+                 "The package url <%s> does not end in a plain file name; it names no version.", url.c_str());
+        return false;
+    }
+    version = installer ? PackageFileName(url) : package->PackageVersion();
     TRACE("Extracted version <%s> from url.", version.c_str());
     return true;
 }

@@ -7,13 +7,19 @@
 
 #include "update/QuorlRequestParameters.h"
 
+namespace zavro::update {
+
 inline constexpr size_t kWebRequestChars = 1024;
 
-// The query for the given machine values, uncut. Caller values are inserted as they are.
+// The query for the given machine values, uncut. Caller values are percent-encoded; the base
+// URL and the OS name (which carries its own "%20") are inserted as they are.
 std::string FormatWebRequest(const QuorlRequestParameters& parameters, const std::string& osName,
                              int32_t servicePack, bool bGetManifest);
 
-// The query with this machine's OS name and service pack, cut to requestChars - 1 UTF-16
-// characters (the size of the caller's buffer), and logged.
-void ConstructWebRequest(const QuorlRequestParameters& parameters, std::string& request, size_t requestChars,
+}  // namespace zavro::update
+
+// The query with this machine's OS name and service pack, logged. False, with an error record
+// and an empty request, when it does not fit requestChars - 1 UTF-16 characters (the size of
+// the caller's buffer): a query cut to fit would ask for something else.
+bool ConstructWebRequest(const QuorlRequestParameters& parameters, std::string& request, size_t requestChars,
                          bool bGetManifest);

@@ -219,17 +219,21 @@ bool ScriptedHttpServer::SendResponse(int fd, const ScriptedResponse& response) 
     std::string head =
         "HTTP/1.1 " + std::to_string(response.status) + " " + ReasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
-    head +=
-        "Content-Length: " + std::to_string(response.contentLength.value_or(response.body.size())) + "\r\n";
+    if (response.announceLength) {
+        head += "Content-Length: " + std::to_string(response.contentLength.value_or(response.body.size())) +
+                "\r\n";
+    }
     head += response.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (!SendAll(fd, head)) return false;
 
     const size_t piece =
         response.chunkBytes ? response.chunkBytes : std::max<size_t>(response.body.size(), 1);
-    for (size_t offset = 0; offset < response.body.size() && !m_stopping; offset += piece) {
-        if (response.chunkDelayMs > 0) WaitForStop(response.chunkDelayMs);
-        if (!SendAll(fd, response.body.substr(offset, piece))) return false;
-    }
+    do {
+        for (size_t offset = 0; offset < response.body.size() && !m_stopping; offset += piece) {
+            if (response.chunkDelayMs > 0) WaitForStop(response.chunkDelayMs);
+            if (!SendAll(fd, response.body.substr(offset, piece))) return false;
+        }
+    } while (response.endlessBody && !m_stopping);
     if (response.stallAfterBody) {
         WaitForStop(-1);
         return false;

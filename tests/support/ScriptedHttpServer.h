@@ -29,6 +29,8 @@ struct ScriptedResponse {
     size_t chunkBytes = 0;        // send the body in pieces of this size (0: at once)
     int chunkDelayMs = 0;         // pause before each piece
     bool stallAfterBody = false;  // then keep the connection open, silent, until the server stops
+    bool endlessBody = false;     // send the body again and again until the client goes away
+    bool announceLength = true;   // false: no Content-Length; the body ends with the connection
     // Bytes sent instead of a formed response, after which the connection is closed.
     std::optional<std::string> raw;
 

@@ -16,7 +16,7 @@ TestSandbox::TestSandbox() : m_folder("zavro-sandbox") {
     // Tests talk to loopback servers directly unless they name a proxy themselves.
     for (const char* name :
          {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy",
-          "NO_PROXY", "SSL_CERT_FILE", "ZAVRO_HTTP_STALL_SECONDS"}) {
+          "NO_PROXY", "SSL_CERT_FILE", "ZAVRO_HTTP_STALL_SECONDS", "ZAVRO_HTTP_TIMEOUT_SECONDS"}) {
         SetEnv(name, std::nullopt);
     }
 }

@@ -1,9 +1,11 @@
 #include "ConsoleOutput.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "platform/Utf.h"
 
@@ -11,6 +13,13 @@ namespace {
 bool g_progressShown = false;
 uint64_t g_lastPercent = 0;
 uint32_t g_unknownTotalBytes = 0;  // bytes of a download without a known size, not yet shown
+bool g_verbose = false;
+std::vector<std::string> g_errors;
+volatile sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) {
+    g_interrupted = 1;
+}
 
 const char* LevelTag(int32_t level) {
     switch (level) {
@@ -28,6 +37,7 @@ const char* LevelTag(int32_t level) {
 
 extern "C" uint8_t PrintProgress(void*, const char16_t*, int32_t state, int32_t total, uint32_t current,
                                  int32_t*) {
+    if (g_interrupted) return 0;
     // Only downloading calls carry byte counts; the final call reports the outcome instead.
     if (state != 0) {
         EndProgressLine();
@@ -63,8 +73,35 @@ void EndProgressLine() {
 
 extern "C" int32_t PrintLogRecord(int32_t level, const char16_t*, const char16_t* context,
                                   const char16_t* message) {
+    const std::string text = zavro::platform::Utf16ToUtf8(message);
+    if (level == 1) g_errors.push_back(text);
+    if (!g_verbose) return 0;
     EndProgressLine();
     std::fprintf(stderr, "%s %s: %s\n", LevelTag(level), zavro::platform::Utf16ToUtf8(context).c_str(),
-                 zavro::platform::Utf16ToUtf8(message).c_str());
+                 text.c_str());
     return 0;
+}
+
+void SetVerbose(bool verbose) {
+    g_verbose = verbose;
+}
+
+void CancelOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = &OnInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+int ReportFailure(uint32_t status) {
+    EndProgressLine();
+    if (g_interrupted) {
+        std::fprintf(stderr, "quorl: cancelled; nothing was kept of the transfer\n");
+    } else if (!g_verbose) {
+        if (g_errors.empty()) std::fprintf(stderr, "quorl: the operation failed without giving a reason\n");
+        for (const std::string& error : g_errors) std::fprintf(stderr, "quorl: %s\n", error.c_str());
+    }
+    std::fprintf(stderr, "quorl: failed, status %u\n", status);
+    return 1;
 }

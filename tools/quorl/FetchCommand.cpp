@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "ConsoleOutput.h"
+#include "http/RequestUrl.h"
 #include "http/TQAMInternetAccess.h"
 #include "update/HelperCB.h"
 #include "update/QuorlLog.h"
@@ -78,7 +79,14 @@ int RunFetchCommand(const std::vector<std::string>& arguments) {
                      " [--proxy-password PASSWORD] [--verbose]\n");
         return 2;
     }
-    if (options.verbose) InstallQuorlLoggingCallback(&PrintLogRecord);
+    if (zavro::http::NamesOtherScheme(options.url)) {
+        std::fprintf(stderr, "quorl fetch: only http:// and https:// URLs can be fetched, not \"%s\"\n",
+                     options.url.c_str());
+        return 2;
+    }
+    SetVerbose(options.verbose);
+    zavro::update::InstallQuorlLoggingCallback(&PrintLogRecord);
+    CancelOnInterrupt();
 
     CHelperCB callback(u"", 0, &PrintProgress, nullptr);
     const InternetProxySettings* proxy = options.proxy ? &*options.proxy : nullptr;
@@ -93,6 +101,7 @@ int RunFetchCommand(const std::vector<std::string>& arguments) {
         ok = TQAMInternetAccess::TQPostURLSaveToFile(options.url, proxy, options.outFile, &callback, &status);
         EndProgressLine();
     }
-    std::fprintf(stderr, "quorl: %s, status %u\n", ok ? "success" : "failed", status);
-    return ok ? 0 : 1;
+    if (!ok) return ReportFailure(status);
+    std::fprintf(stderr, "quorl: success, status %u\n", status);
+    return 0;
 }

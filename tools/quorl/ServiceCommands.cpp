@@ -50,17 +50,14 @@ bool ReadOptions(const char* command, const std::vector<std::string>& arguments,
                  ServiceOptions& options) {
     std::string error;
     if (ParseServiceOptions(arguments, withFolder, options, error)) {
-        if (options.verbose) SetQuorlLoggingCallback(&PrintLogRecord);
+        SetVerbose(options.verbose);
+        SetQuorlLoggingCallback(&PrintLogRecord);
+        CancelOnInterrupt();
         return true;
     }
     std::fprintf(stderr, "quorl %s: %s\n", command, error.c_str());
     PrintCommandUsage(command);
     return false;
-}
-
-int Failed(uint32_t status) {
-    std::fprintf(stderr, "quorl: failed, status %u\n", status);
-    return 1;
 }
 
 bool IsFolder(const std::string& path) {
@@ -90,7 +87,7 @@ int RunNextVersionCommand(const std::vector<std::string>& arguments) {
                                   r.language.c_str(), r.userKey.c_str(), r.requestorVersion.c_str(), version,
                                   kVersionChars, &status);
     }
-    if (!ok) return Failed(status);
+    if (!ok) return ReportFailure(status);
     if (version[0] == u'\0') {
         std::fprintf(stderr, "quorl: no newer version is offered\n");
     } else {
@@ -130,7 +127,7 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
                            path, kPathChars, &status, &PrintProgress, nullptr);
     }
     EndProgressLine();
-    if (!ok) return Failed(status);
+    if (!ok) return ReportFailure(status);
     if (path[0] == u'\0') {
         std::fprintf(stderr, "quorl: nothing to download, no newer package is offered\n");
     } else {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 
+#include "http/RequestUrl.h"
+
 namespace {
 
 struct TextOption {
@@ -115,6 +117,10 @@ bool ParseServiceOptions(const std::vector<std::string>& arguments, bool withFol
 
     if (options.url.empty()) {
         error = "--url is required";
+        return false;
+    }
+    if (zavro::http::NamesOtherScheme(options.url)) {
+        error = "--url takes an http:// or https:// URL, not \"" + options.url + "\"";
         return false;
     }
     if (proxyText) {

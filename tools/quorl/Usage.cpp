@@ -56,8 +56,11 @@ OTHER OPTIONS
 
 OUTPUT
   Progress (bytes and percentage) and messages go to standard error; the version or the
-  downloaded file's path goes to standard output. A failure ends with "quorl: failed, status N",
-  N being the last HTTP status, 503 after a failed read, or the status plus 10000 after a cancel.
+  downloaded file's path goes to standard output. A failure prints its reason (the client's
+  error records) and ends with "quorl: failed, status N", N being the last HTTP status (0 when
+  no answer came), 503 after a failed read, or the status plus 10000 after a cancel.
+  Ctrl-C cancels a transfer cleanly: a package download leaves nothing in the folder.
+  Only http:// and https:// URLs are accepted.
 
 EXIT STATUS
   0 success (also when nothing newer is offered), 1 the operation failed, 2 bad command line.

@@ -3,6 +3,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "HttpTestSupport.h"
 #include "support/ScriptedHttpServer.h"
@@ -12,6 +15,7 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::Each;
+using ::testing::HasSubstr;
 using ::testing::Le;
 
 class ScriptedResponseTest : public HttpTest {
@@ -192,6 +196,78 @@ TEST_F(ScriptedResponseTest, RefusedConnectionFailsWithStatusZero) {
                 Contains("WinHttpSendRequest returned [false] GetLastError returned [12029]."));
     EXPECT_THAT(Messages(outcome.records),
                 Contains("A WinHttp* call returned an error, GetLastError returned [12029]."));
+    EXPECT_THAT(Messages(outcome.records),
+                Contains(HasSubstr("The request failed: could not connect to the server (")));
+}
+
+// Text mode keeps 32,767 bytes: it stops reading there instead of draining an endless body.
+TEST_F(ScriptedResponseTest, TextModeStopsReadingAtItsLimit) {
+    ScriptedResponse endless = ScriptedResponse::Status(200, PatternText(10000));
+    endless.endlessBody = true;
+    endless.announceLength = false;
+    m_server.Script("/endless", {endless});
+    m_sandbox.SetEnv("ZAVRO_HTTP_TIMEOUT_SECONDS", "60");  // what would end it otherwise
+    const FetchOutcome outcome = Fetch(m_server.Url("/endless"), FetchMode::Text);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.text.size(), 32767u);
+    EXPECT_LE(outcome.progress.back(), 32767u + 32767u);
+}
+
+TEST_F(ScriptedResponseTest, FileModeStopsAtTheCallersLimitBeforeWritingTheExcess) {
+    const std::string body = PatternBytes(100000);
+    m_server.Script("/sized", {ScriptedResponse::Status(200, body)});
+    ScriptedResponse unannounced = ScriptedResponse::Status(200, body);
+    unannounced.announceLength = false;
+    m_server.Script("/unannounced", {unannounced});
+    for (const uint64_t limit : {uint64_t{100000}, uint64_t{99999}, uint64_t{40000}}) {
+        for (const char* path : {"/sized", "/unannounced"}) {
+            SCOPED_TRACE(std::string(path) + " limit " + std::to_string(limit));
+            std::remove(DownloadPath().c_str());
+            RecordingInternetCallback callback;
+            uint32_t status = 0;
+            const bool ok = TQAMInternetAccess::TQPostURLSaveToFile(
+                m_server.Url(path), nullptr, DownloadPath(), &callback, &status, {limit, false});
+            EXPECT_EQ(ok, limit >= body.size());
+            EXPECT_EQ(status, ok ? 200u : 503u);
+            const uint32_t written = callback.Progress().empty() ? 0 : callback.Progress().back();
+            EXPECT_LE(written, limit);
+            // The layer's own rule: a failed read leaves what was written.
+            if (FileExists(DownloadPath())) EXPECT_EQ(ReadFile(DownloadPath()).size(), written);
+        }
+    }
+}
+
+// A cancel is honoured while the line is quiet, without waiting for the next byte.
+TEST_F(ScriptedResponseTest, CancelReachesAQuietTransfer) {
+    ScriptedResponse quiet = CutShort("", 100000);
+    quiet.stallAfterBody = true;
+    m_server.Script("/quiet", {quiet});
+    const FetchOutcome outcome = Fetch(m_server.Url("/quiet"), FetchMode::File, nullptr, 1);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.status, 10200u);
+    EXPECT_EQ(outcome.progress, std::vector<uint32_t>{0});
+    EXPECT_FALSE(outcome.file.has_value());
+}
+
+// The download file is opened without following links and only as a regular file.
+TEST_F(ScriptedResponseTest, FileModeNeverWritesThroughALinkOrIntoAFifo) {
+    m_server.Script("/file", {ScriptedResponse::Status(200, "payload")});
+    const std::string victim = m_sandbox.scratch() + "/victim";
+    ASSERT_TRUE(WriteFile(victim, "precious"));
+    std::filesystem::create_symlink(victim, DownloadPath());
+    FetchOutcome outcome = Fetch(m_server.Url("/file"), FetchMode::File);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(ReadFile(victim), "precious");
+    EXPECT_THAT(Messages(outcome.records), Contains(HasSubstr("it is a symbolic link")));
+
+    // A FIFO would block the download (and a test reading it back): the layer is called directly.
+    std::filesystem::remove(DownloadPath());
+    ASSERT_EQ(::mkfifo(DownloadPath().c_str(), 0600), 0);
+    RecordingInternetCallback callback;
+    uint32_t status = 0;
+    EXPECT_FALSE(TQAMInternetAccess::TQPostURLSaveToFile(m_server.Url("/file"), nullptr, DownloadPath(),
+                                                         &callback, &status));
+    EXPECT_THAT(Messages(callback.Records()), Contains(HasSubstr("The download file could not be opened")));
 }
 
 }  // namespace

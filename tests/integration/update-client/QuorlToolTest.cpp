@@ -3,10 +3,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "UpdateClientFixture.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TinyproxyServer.h"
 
 namespace zavro::test {
@@ -96,6 +99,117 @@ TEST_F(QuorlToolTest, FailuresAndBadUsage) {
         EXPECT_THAT(run.err, HasSubstr(c.message));
         EXPECT_THAT(run.out, IsEmpty());
     }
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+}
+
+// Each kind of failure ends with its reason in words before the status line.
+TEST_F(QuorlToolTest, EveryFailureSaysWhy) {
+    ScriptedHttpServer host;
+    ASSERT_TRUE(host.Start());
+    ScriptedResponse redirect = ScriptedResponse::Status(302);
+    redirect.headers.emplace_back("Location", "ftp://127.0.0.1/zavro-setup-5.1.2.bin");
+    host.Script("/redirect/zavro-setup-5.1.2.bin", {redirect});
+    ScriptedResponse quiet = ScriptedResponse::Status(200);
+    quiet.contentLength = 16384;
+    quiet.stallAfterBody = true;
+    host.Script("/quiet/zavro-setup-5.1.2.bin", {quiet});
+    std::string changed = PackageBytes("zavro-setup-5.1.2.bin");
+    changed[7] ^= 0x01;
+    host.Script("/changed/zavro-setup-5.1.2.bin", {ScriptedResponse::Status(200, changed)});
+    ScriptedHttpServer closed;
+    ASSERT_TRUE(closed.Start());
+    const std::string closedUrl = closed.Url("/QUORL/quorl.aspx");
+    closed.Stop();
+    m_sandbox.SetEnv("ZAVRO_HTTP_STALL_SECONDS", "1");
+
+    struct Case {
+        const char* name;
+        std::string packageUrl;  // where the manifest sends the client for zavro-setup-5.1.2.bin
+        std::vector<std::string> arguments;
+        int exitCode;
+        std::string reason;
+    };
+    const std::vector<std::string> download = {"download", "--requestor-version", "5.1.0", "--folder",
+                                               Downloads()};
+    auto with = [&](std::vector<std::string> more) {
+        more.insert(more.end(), {"--url", BaseUrl()});
+        return more;
+    };
+    const Case cases[] = {
+        {"digest", host.Url("/changed/zavro-setup-5.1.2.bin"), with(download), 1, "MD5 didn't validate"},
+        {"file name", host.Url("/pkg/.."), with(download), 1, "does not end in a plain file name"},
+        {"version of a refused name", host.Url("/pkg/.."),
+         with({"next-version", "--requestor-version", "5.1.0"}), 1, "it names no version"},
+        {"time-out", host.Url("/quiet/zavro-setup-5.1.2.bin"), with(download), 1,
+         "the server did not answer in time, or sent too slowly"},
+        {"redirect", host.Url("/redirect/zavro-setup-5.1.2.bin"), with(download), 1,
+         "a scheme that is not allowed"},
+        {"closed port",
+         "",
+         {"download", "--url", closedUrl, "--folder", Downloads()},
+         1,
+         "could not connect to the server"},
+        {"failed request names its url",
+         "",
+         {"download", "--url", closedUrl, "--folder", Downloads()},
+         1,
+         "Request for download url <" + closedUrl + "?product=411&"},
+        {"service url scheme",
+         "",
+         {"download", "--url", "ftp://127.0.0.1/QUORL", "--folder", Downloads()},
+         2,
+         "--url takes an http:// or https:// URL"},
+        {"fetch ftp", "", {"fetch", "ftp://127.0.0.1/x"}, 2, "only http:// and https:// URLs"},
+        {"fetch file",
+         "",
+         {"fetch", "file:///etc/passwd", "--out", Downloads() + "/x"},
+         2,
+         "only http:// and https:// URLs"},
+    };
+    std::string pointedAt = PackageUrl(411, "Software", "zavro-setup-5.1.2.bin");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.packageUrl.empty() && c.packageUrl != pointedAt) {
+            const std::string manifest = ManifestFile(411, "Software");
+            std::string text = ReadFile(manifest);
+            const size_t at = text.find(pointedAt);
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_TRUE(WriteFile(manifest, text.replace(at, pointedAt.size(), c.packageUrl)));
+            pointedAt = c.packageUrl;
+        }
+        const ToolRun run = Quorl(c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.reason));
+        if (c.exitCode == 1) EXPECT_THAT(run.err, HasSubstr("quorl: failed, status "));
+        EXPECT_THAT(run.out, IsEmpty());
+        EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    }
+}
+
+TEST_F(QuorlToolTest, InterruptCancelsAndLeavesNothing) {
+    ScriptedHttpServer host;
+    ASSERT_TRUE(host.Start());
+    ScriptedResponse quiet =
+        ScriptedResponse::Status(200, PackageBytes("zavro-setup-5.1.2.bin").substr(0, 1000));
+    quiet.contentLength = 16384;
+    quiet.stallAfterBody = true;
+    host.Script("/quiet/zavro-setup-5.1.2.bin", {quiet});
+    ReplacePackageUrl(411, "Software", "zavro-setup-5.1.2.bin", host.Url("/quiet/zavro-setup-5.1.2.bin"));
+
+    const std::string output = m_sandbox.scratch() + "/quorl.out";
+    ChildProcess quorl;
+    ASSERT_TRUE(quorl.Start({BuildProgram("quorl"), "download", "--url", BaseUrl(), "--requestor-version",
+                             "5.1.0", "--folder", Downloads()},
+                            output));
+    // Interrupted once the package is on its way.
+    for (int i = 0; i < 500 && host.Requests().empty(); ++i) ::usleep(10000);
+    ASSERT_FALSE(host.Requests().empty());
+    ::usleep(200000);
+    ::kill(quorl.pid(), SIGINT);
+    EXPECT_EQ(quorl.Wait(), 1);
+    const std::string said = ReadFile(output);
+    EXPECT_THAT(said, HasSubstr("quorl: cancelled"));
+    EXPECT_THAT(said, HasSubstr("status 10200"));
     EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <sstream>
 
 #include "platform/Registry.h"
 #include "support/RecordedLog.h"
@@ -21,6 +23,7 @@
 namespace zavro::test {
 namespace {
 
+using namespace zavro::update;
 using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -112,14 +115,27 @@ TEST_F(UpdateRequestTest, WithoutRegistryNameTheSystemPrettyNameIsUsed) {
     EXPECT_EQ(GetServicePack(), 0);
 }
 
-TEST_F(UpdateRequestTest, LongQueryIsCutToTheBuffer) {
+// A cut query would drop parameters ("&getmanifest=1" first): it is refused, not sent.
+TEST_F(UpdateRequestTest, QueryThatDoesNotFitIsRefusedNotCut) {
     QuorlRequestParameters p = SampleParameters();
-    p.UserKey = std::string(2000, 'k');
-    std::string query;
-    ConstructWebRequest(p, query, kWebRequestChars, true);
-    EXPECT_EQ(query.size(), kWebRequestChars - 1);
-    EXPECT_EQ(query,
-              FormatWebRequest(p, GetOSName(), GetServicePack(), true).substr(0, kWebRequestChars - 1));
+    p.UserKey.clear();
+    const size_t bare = FormatWebRequest(p, GetOSName(), GetServicePack(), true).size();
+    ASSERT_LT(bare, kWebRequestChars - 1);
+    for (const size_t extra : {size_t{0}, size_t{1}, size_t{2000}}) {
+        SCOPED_TRACE(extra);
+        p.UserKey = std::string(kWebRequestChars - 1 - bare + extra, 'k');
+        std::string query = "stale";
+        const bool built = ConstructWebRequest(p, query, kWebRequestChars, true);
+        EXPECT_EQ(built, extra == 0);
+        if (built) {
+            EXPECT_EQ(query.size(), kWebRequestChars - 1);
+            EXPECT_THAT(query, EndsWith("&getmanifest=1"));
+        } else {
+            EXPECT_EQ(query, "");
+            EXPECT_EQ(m_log.Records().back().level, 1);
+            EXPECT_THAT(m_log.Records().back().message, HasSubstr("it is not sent"));
+        }
+    }
 }
 
 class ReportUpdateStatusTest : public UpdateRequestTest {
@@ -156,6 +172,37 @@ TEST_F(ReportUpdateStatusTest, ErrorTextReachesTheServiceIntact) {
     }
     EXPECT_THAT(Messages(m_log.Records()),
                 Contains(HasSubstr("Posted updateResult URL <" + m_service.Url("/q?product=411"))));
+}
+
+// A value can neither add a parameter ("&"), nor end the query ("#"), nor change another's.
+TEST_F(ReportUpdateStatusTest, RequestValuesArriveWholeAndSeparate) {
+    QuorlRequestParameters p = SampleParameters(m_service.Url("/q"));
+    p.Vendor = "A&product=999";
+    p.SiteId = "s#1";
+    p.UserKey = "k y=1%";
+    p.Status = "\xC3\xBC+";
+    EXPECT_TRUE(ReportUpdateStatus(p, "x", nullptr));
+    ASSERT_FALSE(m_service.Requests().empty());
+    std::multimap<std::string, std::string> received;
+    std::stringstream query(m_service.Requests().back().query);
+    for (std::string pair; std::getline(query, pair, '&');) {
+        const size_t equals = pair.find('=');
+        received.emplace(pair.substr(0, equals), UrlDecode(pair.substr(equals + 1)));
+    }
+    EXPECT_EQ(received.count("product"), 1u);
+    EXPECT_EQ(received.find("product")->second, "411");
+    EXPECT_EQ(received.find("vendor")->second, "A&product=999");
+    EXPECT_EQ(received.find("siteid")->second, "s#1");
+    EXPECT_EQ(received.find("userkey")->second, "k y=1%");
+    EXPECT_EQ(received.find("status")->second, "\xC3\xBC+");
+    EXPECT_EQ(received.find("updateResult")->second, "x");
+}
+
+TEST_F(ReportUpdateStatusTest, OverlongRequestIsNotSent) {
+    QuorlRequestParameters p = SampleParameters(m_service.Url("/q"));
+    p.UserKey = std::string(2000, 'k');
+    EXPECT_FALSE(ReportUpdateStatus(p, "x", nullptr));
+    EXPECT_TRUE(m_service.Requests().empty());
 }
 
 TEST_F(ReportUpdateStatusTest, OverlongErrorTextIsLoggedWholeAndSentCutAtACharacter) {

@@ -26,8 +26,9 @@ TEST(SplitRequestUrl, Table) {
         {"https://quorl.invalid/dir/file.bin", true, "quorl.invalid", "/dir/file.bin", true},
         {"quorl.invalid/q", true, "quorl.invalid", "/q", false},         // no scheme: plain
         {"http://127.0.0.1:8080/", true, "127.0.0.1:8080", "/", false},  // the port stays in the host
-        {"HTTP://quorl.invalid/q", true, "HTTP:", "//quorl.invalid/q",
-         false},  // the scheme is case-sensitive
+        {"HTTP://quorl.invalid/q", false, "", "", false},                // the scheme is case-sensitive
+        {"ftp://quorl.invalid/q", false, "", "", false},                 // other schemes name no server
+        {"file:///etc/passwd", false, "", "", false},
         {"http://quorl.invalid", false, "", "", false},
         {"https://quorl.invalid?x=/", true, "quorl.invalid?x=", "/", true},
         {"", false, "", "", false},

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace zavro::update;
+
 TEST(IsOutOfDate, OnlyIncrementalsThatStartAtMyVersionKeepMeCurrent) {
     struct Case {
         const char* name;
@@ -65,10 +67,11 @@ protected:
                 m_outcomes.count(version) ? m_outcomes[version] : PackageDownloadResult::Verified;
             if (outcome == PackageDownloadResult::Cancelled) {
                 m_status = 200 + 10000;
-                return outcome;  // the HTTP layer removed the partial file already
+                return outcome;
             }
-            std::ofstream(path) << "package " << version;
             m_status = 200;
+            // As the real download: only a verified file reaches its name, nothing else is left.
+            if (outcome == PackageDownloadResult::Verified) std::ofstream(path) << "package " << version;
             return outcome;
         };
     }
@@ -129,8 +132,10 @@ TEST_F(ChainTest, CancelDeletesTheWholeChainAndRestoresTheStatus) {
         << log.Joined();
 }
 
+// A file of the failed link's name from an earlier run is not the chain's to delete.
 TEST_F(ChainTest, AFailedLinkEndsTheWalkAndKeepsEarlierLinks) {
     for (const auto failure : {PackageDownloadResult::HttpFailure, PackageDownloadResult::Md5Mismatch}) {
+        std::ofstream(m_folder + "/defs-102") << "earlier";
         m_outcomes[102] = failure;
         bool result = false;
         EXPECT_EQ(Run({{"100", "101", true}, {"101", "102", true}, {"102", "103", true}}, "100", result),
@@ -138,7 +143,8 @@ TEST_F(ChainTest, AFailedLinkEndsTheWalkAndKeepsEarlierLinks) {
         EXPECT_TRUE(result);
         EXPECT_EQ(m_paths, (std::vector<std::string>{m_folder + "/defs-101"}));
         EXPECT_TRUE(Exists(101));
-        EXPECT_FALSE(Exists(102));
+        std::ifstream earlier(m_folder + "/defs-102");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(earlier), {}), "earlier");
     }
 }
 

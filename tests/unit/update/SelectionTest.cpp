@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace zavro::update;
+
 TEST(Versions, ComparedPieceByPieceAsNumbers) {
     struct Case {
         const char* a;
@@ -151,6 +153,17 @@ TEST(GetNextPackage, LogsEachDecision) {
         "VER|GetNextPackage|CurrentMaxVersion=<3.1> is the latest package version available",
         "TRA|GetNextPackage|Found incremental package version=<3.1>",
     });
+}
+
+int32_t OtherCallback(int32_t, const char16_t*, const char16_t*, const char16_t*) {
+    return 0;
+}
+
+TEST(RecordingQuorlLog, PutsBackTheCallbackThatWasInPlace) {
+    InstallQuorlLoggingCallback(&OtherCallback);
+    { RecordingQuorlLog log; }
+    EXPECT_EQ(QuorlLoggingCallback(), &OtherCallback);
+    InstallQuorlLoggingCallback(nullptr);
 }
 
 }  // namespace

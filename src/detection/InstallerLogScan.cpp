@@ -1,0 +1,66 @@
+#include "detection/InstallerLogScan.h"
+
+#include <array>
+
+#include "detection/InstalledProgram.h"
+#include "detection/TextLineReader.h"
+#include "platform/KnownFolders.h"
+#include "strings/MfcHelper.h"
+
+namespace {
+
+constexpr uint32_t IDS_INSTALLER_FAILURE_MARKER = 187;
+
+// The package's file name: after the last separator (either kind, as a path may come from a
+// command line written for the other system).
+std::string FileName(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string InstallerLogPath(const std::string& packagePath, int32_t newProductCode) {
+    const std::string name = FileName(packagePath);
+    const size_t dot = name.find('.');
+    const size_t tested = dot == std::string::npos ? 0 : dot + 1;
+    if (tested < name.size() && name[tested] == '4') return "CaldornZAVROInstaller.log";
+    const auto temp = zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::Temp);
+    const std::string folder = temp ? *temp + "/" : std::string();
+    return folder + (newProductCode == kProductCodeFull ? "OstrelZAVROGildmarkInstaller.log"
+                                                        : "OstrelZAVROInstaller.log");
+}
+
+bool FindFailureLine(const std::string& logPath, const std::string& marker, std::string& out) {
+    // A marker that could not be loaded would match every line.
+    if (marker.empty()) return false;
+    TextLineReader reader(logPath);
+    if (!reader.IsOpen()) return false;
+    std::array<std::string, 3> before;  // [0] the line just before, [2] three lines before
+    std::string line;
+    while (reader.Next(line)) {
+        if (line.find(marker) != std::string::npos) {
+            if (before[0].find("Error") != std::string::npos) {
+                out = before[0];
+            } else if (before[1].find("Error") != std::string::npos) {
+                out = before[1];
+            } else {
+                out = before[2];
+            }
+            return true;
+        }
+        before[2] = std::move(before[1]);
+        before[1] = std::move(before[0]);
+        before[0] = line;
+    }
+    return false;
+}
+
+bool FindInstallerLogFailure(const std::string& packagePath, int32_t newProductCode, uint16_t language,
+                             std::string& out) {
+    std::string marker;
+    if (!LoadStringForLanguage(language, IDS_INSTALLER_FAILURE_MARKER, marker)) {
+        MfcHelper::LoadStringSafely(IDS_INSTALLER_FAILURE_MARKER, marker);
+    }
+    return FindFailureLine(InstallerLogPath(packagePath, newProductCode), marker, out);
+}

@@ -1,0 +1,22 @@
+#pragma once
+// After a failed product installation: the line of the product installer's own log that explains
+// the failure.
+
+#include <cstdint>
+#include <string>
+
+// Where the product installer writes its log for this package: the temporary folder with
+// "OstrelZAVROInstaller.log" ("OstrelZAVROGildmarkInstaller.log" when the full edition is being
+// installed), except for packages whose file name has the digit 4 after its first full stop (or as
+// its first character when it has none): their log is "CaldornZAVROInstaller.log" in the current folder.
+std::string InstallerLogPath(const std::string& packagePath, int32_t newProductCode);
+
+// Reads the installer's log line by line for the failure marker (string 187 of the language,
+// "Return value 3." in English). At the first marker line, out becomes the nearest of the three
+// lines before it that contains "Error", else the third one before it, and the result is true.
+// False (out unchanged) when the log cannot be opened or has no marker line.
+bool FindInstallerLogFailure(const std::string& packagePath, int32_t newProductCode, uint16_t language,
+                             std::string& out);
+
+// The same over a log file given by path and a marker.
+bool FindFailureLine(const std::string& logPath, const std::string& marker, std::string& out);

@@ -1,0 +1,240 @@
+#include "platform/Process.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+
+extern char** environ;
+
+namespace zavro::platform {
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// The program argument: up to the closing quote when quoted, else up to the next blank.
+size_t ReadProgram(const std::string& line, size_t pos, std::string& program) {
+    if (pos < line.size() && line[pos] == '"') {
+        const size_t close = line.find('"', pos + 1);
+        const size_t end = close == std::string::npos ? line.size() : close;
+        program = line.substr(pos + 1, end - pos - 1);
+        pos = close == std::string::npos ? line.size() : close + 1;
+    }
+    while (pos < line.size() && !IsBlank(line[pos])) program += line[pos++];
+    return pos;
+}
+
+// One further argument with the C run time's rules.
+size_t ReadArgument(const std::string& line, size_t pos, std::string& argument) {
+    bool quoted = false;
+    while (pos < line.size()) {
+        const char c = line[pos];
+        if (!quoted && IsBlank(c)) break;
+        if (c == '\\') {
+            size_t slashes = 0;
+            while (pos < line.size() && line[pos] == '\\') ++slashes, ++pos;
+            if (pos < line.size() && line[pos] == '"') {
+                argument.append(slashes / 2, '\\');
+                if (slashes % 2 == 1) {
+                    argument += '"';
+                    ++pos;
+                }
+            } else {
+                argument.append(slashes, '\\');
+            }
+            continue;
+        }
+        if (c == '"') {
+            if (quoted && pos + 1 < line.size() && line[pos + 1] == '"') {
+                argument += '"';
+                pos += 2;
+                continue;
+            }
+            quoted = !quoted;
+            ++pos;
+            continue;
+        }
+        argument += c;
+        ++pos;
+    }
+    return pos;
+}
+
+size_t SkipBlanks(const std::string& line, size_t pos) {
+    while (pos < line.size() && IsBlank(line[pos])) ++pos;
+    return pos;
+}
+
+bool IsExecutableFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// An unquoted path with blanks: "/opt/Ostrel Software/ZAVRO/setup /Finish" runs
+// "/opt/Ostrel Software/ZAVRO/setup" when that is the first prefix naming an executable file.
+std::vector<std::string> SplitResolvingBlanks(const std::string& line) {
+    const size_t start = SkipBlanks(line, 0);
+    if (start < line.size() && line[start] != '"' && line.find('/', start) != std::string::npos) {
+        for (size_t end = start; end <= line.size(); ++end) {
+            if (end < line.size() && !IsBlank(line[end])) continue;
+            const std::string candidate = line.substr(start, end - start);
+            if (candidate.find('/') != std::string::npos && IsExecutableFile(candidate)) {
+                std::vector<std::string> args = SplitCommandLine(line.substr(end));
+                // The rest starts with a blank, which SplitCommandLine reads as an empty program.
+                if (!args.empty() && args.front().empty()) args.erase(args.begin());
+                args.insert(args.begin(), candidate);
+                return args;
+            }
+        }
+    }
+    return SplitCommandLine(line);
+}
+
+uint32_t SpawnError(int rc) {
+    switch (rc) {
+        case ENOENT:
+        case ENOTDIR:
+            return ERROR_FILE_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+            return ERROR_ACCESS_DENIED;
+        case ENOEXEC:
+            return ERROR_BAD_PATHNAME;
+        default:
+            return ErrorFromErrno(rc);
+    }
+}
+
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> args;
+    if (commandLine.empty()) return args;
+    std::string program;
+    size_t pos = ReadProgram(commandLine, 0, program);
+    args.push_back(std::move(program));
+    while ((pos = SkipBlanks(commandLine, pos)) < commandLine.size()) {
+        std::string argument;
+        pos = ReadArgument(commandLine, pos, argument);
+        args.push_back(std::move(argument));
+    }
+    return args;
+}
+
+Process::Process(pid_t pid, std::vector<std::string> arguments)
+    : m_pid(pid), m_arguments(std::move(arguments)) {}
+
+Process::~Process() {
+    if (Poll()) return;
+    // The child outlives this object, as a started program does; someone must still reap it.
+    const pid_t pid = m_pid;
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+}
+
+std::unique_ptr<Process> Process::Start(const std::string& commandLine, const std::string& workingFolder,
+                                        uint32_t* error) {
+    return StartArguments(SplitResolvingBlanks(commandLine), workingFolder, error);
+}
+
+std::unique_ptr<Process> Process::StartArguments(std::vector<std::string> args,
+                                                 const std::string& workingFolder, uint32_t* error) {
+    uint32_t ignored = 0;
+    uint32_t& err = error ? *error : ignored;
+    err = ERROR_SUCCESS;
+    if (args.empty() || args.front().empty()) {
+        err = ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    if (!workingFolder.empty() && !IsFolder(workingFolder)) {
+        err = ERROR_DIRECTORY;
+        return nullptr;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    // Our open files (logs, registry databases, locks) are none of the child's business.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const bool searchPath = args.front().find('/') == std::string::npos;
+    const int rc = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
+                              : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        err = SpawnError(rc);
+        SetLastError(err);
+        return nullptr;
+    }
+    return std::unique_ptr<Process>(new Process(pid, std::move(args)));
+}
+
+bool Process::Poll() {
+    if (m_ended) return true;
+    int status = 0;
+    pid_t rc;
+    while ((rc = ::waitpid(m_pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (rc == 0) return false;
+    m_ended = true;
+    if (rc < 0) {
+        m_exitCode = ERROR_INVALID_HANDLE;  // reaped elsewhere: the code is lost
+    } else if (WIFEXITED(status)) {
+        m_exitCode = static_cast<uint32_t>(WEXITSTATUS(status));
+    } else {
+        m_exitCode = 128u + static_cast<uint32_t>(WTERMSIG(status));
+    }
+    return true;
+}
+
+uint32_t Process::ExitCode() {
+    return Poll() ? m_exitCode : STILL_ACTIVE;
+}
+
+bool Process::Wait(int timeoutMs) {
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+    auto pause = std::chrono::milliseconds(1);
+    while (!Poll()) {
+        if (timeoutMs >= 0 && Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(pause);
+        if (pause < std::chrono::milliseconds(20)) pause *= 2;
+    }
+    return true;
+}
+
+}  // namespace zavro::platform

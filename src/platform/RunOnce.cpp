@@ -1,0 +1,134 @@
+#include "platform/RunOnce.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include "platform/EnvironmentStrings.h"
+#include "platform/ErrorCodes.h"
+#include "platform/KnownFolders.h"
+#include "platform/LastError.h"
+#include "platform/Process.h"
+#include "platform/Registry.h"
+
+namespace zavro::platform {
+
+namespace {
+
+// Characters that make an Exec argument need quotes, and those that need a backslash inside them.
+bool NeedsQuotes(const std::string& argument) {
+    return argument.empty() || argument.find_first_of(" \t\n\"'\\><~|&;$*?#()`") != std::string::npos;
+}
+
+std::string QuoteExecArgument(const std::string& argument) {
+    std::string out;
+    for (char c : argument) {
+        if (c == '%') {
+            out += "%%";
+            continue;
+        }
+        if (NeedsQuotes(argument) && (c == '"' || c == '`' || c == '$' || c == '\\')) out += '\\';
+        out += c;
+    }
+    if (NeedsQuotes(argument)) out = "\"" + out + "\"";
+    // The string escapes of the file format apply on top: a backslash is written twice.
+    std::string escaped;
+    for (char c : out) escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
+}  // namespace
+
+std::string RunOnceAutostartPath() {
+    return UserConfigFolder() + "/autostart/zavro-runonce.desktop";
+}
+
+std::string DesktopExecLine(const std::vector<std::string>& arguments) {
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty()) line += ' ';
+        line += QuoteExecArgument(argument);
+    }
+    return line;
+}
+
+uint32_t InstallRunOnceAutostart(const std::string& runnerPath) {
+    std::vector<std::string> exec;
+    if (const std::string root = SandboxRoot(); !root.empty()) exec = {"env", "ZAVRO_ROOT=" + root};
+    exec.push_back(runnerPath);
+
+    const std::string path = RunOnceAutostartPath();
+    if (!CreateFolderTree(path.substr(0, path.find_last_of('/')))) return GetLastError();
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream entry(temporary, std::ios::trunc);
+        entry << "[Desktop Entry]\n"
+                 "Type=Application\n"
+                 "Name=Run once at logon\n"
+                 "Comment=Starts the programs registered to run once at this logon\n"
+              << "Exec=" << DesktopExecLine(exec) << "\n"
+              << "NoDisplay=true\n"
+                 "Terminal=false\n"
+                 "X-GNOME-Autostart-enabled=true\n";
+        entry.flush();
+        if (!entry) {
+            std::remove(temporary.c_str());
+            return ERROR_WRITE_FAULT;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const uint32_t error = ErrorFromErrno(errno);
+        std::remove(temporary.c_str());
+        return error;
+    }
+    return ERROR_SUCCESS;
+}
+
+uint32_t RemoveRunOnceAutostart() {
+    if (::unlink(RunOnceAutostartPath().c_str()) == 0 || errno == ENOENT) return ERROR_SUCCESS;
+    return ErrorFromErrno(errno);
+}
+
+RunOnceResult RunPendingRunOnce(
+    const std::function<void(const std::string&, const std::string&, uint32_t)>& report) {
+    RunOnceResult result;
+    RegistryKey key;
+    if (RegistryKey::Open(RegistryHive::CurrentUser, kRunOnceKeyPath, key) != ERROR_SUCCESS) {
+        RemoveRunOnceAutostart();
+        return result;
+    }
+    // The names first: each value is deleted as it runs, which shifts the enumeration.
+    std::vector<std::string> names;
+    std::string name;
+    RegistryValue value;
+    for (uint32_t i = 0; key.EnumValue(i, name, value) == ERROR_SUCCESS; ++i) names.push_back(name);
+
+    for (const std::string& valueName : names) {
+        if (key.QueryValue(valueName, value) != ERROR_SUCCESS) continue;  // run by another runner meanwhile
+        if (key.DeleteValue(valueName) != ERROR_SUCCESS) continue;        // never run a value twice
+        std::string commandLine;
+        uint32_t error = ERROR_SUCCESS;
+        if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) {
+            commandLine = value.AsString();
+            if (value.type == REG_EXPAND_SZ) {
+                std::string expanded;
+                if (ExpandEnvironmentStrings(commandLine, expanded) != 0) commandLine = expanded;
+            }
+            if (!Process::Start(commandLine, std::string(), &error))
+                ++result.failed;
+            else
+                ++result.started;
+        } else {
+            error = ERROR_UNSUPPORTED_TYPE;
+            ++result.failed;
+        }
+        if (report) report(valueName, commandLine, error);
+    }
+    if (key.EnumValue(0, name, value) == ERROR_NO_MORE_ITEMS) RemoveRunOnceAutostart();
+    return result;
+}
+
+}  // namespace zavro::platform

@@ -1,0 +1,101 @@
+#include "update/VerifiedDownload.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "platform/LastError.h"
+#include "update/Md5File.h"
+#include "update/PackageFile.h"
+#include "update/QuorlLog.h"
+
+namespace zavro::update {
+
+namespace {
+
+constexpr const char* kContext = "DownloadQuorlPackage";
+constexpr uint32_t kCancelOffset = 10000;
+// Room for the name in a temporary name that stays within the file system's 255 bytes.
+constexpr size_t kTemporaryNameStemBytes = 200;
+
+#define ERROR(...) QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext, __VA_ARGS__)
+
+std::string RandomHex(size_t digits) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::random_device random;
+    std::string text;
+    while (text.size() < digits) {
+        unsigned value = random();
+        for (int i = 0; i < 8 && text.size() < digits; ++i, value >>= 4) text += kHex[value & 0xF];
+    }
+    return text;
+}
+
+// ".<name>.<random>.part" beside the final file: hidden, and never the name of another download.
+std::string TemporaryPathFor(const std::string& finalPath) {
+    const size_t slash = finalPath.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);
+    const std::string stem = CutUtf8(slash == std::string::npos ? finalPath : finalPath.substr(slash + 1),
+                                     kTemporaryNameStemBytes);
+    return folder + "." + stem + "." + RandomHex(16) + ".part";
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether downloads may go into folder; logs a refusal.
+bool IsTrustedDownloadFolder(const std::string& folder) {
+    // A trailing "/" would make lstat look through the link.
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') name.pop_back();
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return true;
+    if (st.st_uid == ::geteuid() || st.st_uid == 0) return true;
+    ERROR(
+        "The download folder <%s> is a symbolic link owned by another user (uid %u); nothing is downloaded "
+        "into it.",
+        folder.c_str(), static_cast<unsigned>(st.st_uid));
+    return false;
+}
+
+}  // namespace
+
+PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::string& finalPath,
+                                           const std::string& expectedMd5, uint64_t maxBytes,
+                                           TQAMInternetAccess::ITQAMInternetAccessCB& callback,
+                                           const InternetProxySettings* proxySettings, uint32_t* status) {
+    if (!IsTrustedDownloadFolder(FolderOf(finalPath))) return PackageDownloadResult::HttpFailure;
+
+    const std::string temporaryPath = TemporaryPathFor(finalPath);
+    zavro::http::TransferOptions options;
+    options.maxBodyBytes = maxBytes;
+    options.createNew = true;
+    if (!TQAMInternetAccess::TQPostURLSaveToFile(url, proxySettings, temporaryPath, &callback, status,
+                                                 options)) {
+        // The name was created by this call alone (or not at all), so it is ours to remove.
+        ::unlink(temporaryPath.c_str());
+        return status && *status >= kCancelOffset ? PackageDownloadResult::Cancelled
+                                                  : PackageDownloadResult::HttpFailure;
+    }
+    if (!ValidateMD5(temporaryPath, expectedMd5)) {
+        ::unlink(temporaryPath.c_str());
+        return PackageDownloadResult::Md5Mismatch;
+    }
+    // rename replaces whatever has the final name (a link itself, never its target) at once.
+    if (::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {
+        const uint32_t error = zavro::platform::ErrorFromErrno(errno);
+        ERROR("The verified download could not be moved to <%s>, error [%d]; it is removed.",
+              finalPath.c_str(), static_cast<int>(error));
+        ::unlink(temporaryPath.c_str());
+        return PackageDownloadResult::HttpFailure;
+    }
+    return PackageDownloadResult::Verified;
+}
+
+}  // namespace zavro::update

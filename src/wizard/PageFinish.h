@@ -1,0 +1,31 @@
+#pragma once
+// CPageFinish: confirms the installation, offers to join Ravenring, and starts the product's user
+// interface ("tqamui" in the product's install folder) unless /NL was given.
+
+#include <string>
+
+#include "wizard/StackedPage.h"
+
+class CPageFinish : public TStackedPage {
+    Q_OBJECT
+public:
+    explicit CPageFinish(CInstallZAVROApp& app);
+
+    bool OnInitDialog() override;
+    bool OnSetActive() override;
+    void OnOK() override;
+    bool QueryCancel() override { return true; }
+
+    void OnExplore();
+    void OnRavenringInformation();
+
+    // The product's user interface program found at the last activation; empty when none.
+    const std::string& ProgramToStart() const { return m_strProgram; }
+
+    // The product's user interface program in the installed product's folder (HKEY_LOCAL_MACHINE
+    // "SOFTWARE\VODUZad" "INSTALLDIR"); empty when the value or the program is missing.
+    static std::string FindProductUserInterface();
+
+private:
+    std::string m_strProgram;
+};

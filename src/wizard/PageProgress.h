@@ -1,0 +1,38 @@
+#pragma once
+// CPageProgress: the page on which the installation runs. It shows a title, the current stage, a
+// progress bar and a slideshow of six pictures. The user cannot leave it: its QueryCancel answers
+// false, so Escape and the close box do nothing while it is shown.
+
+#include "wizard/StackedPage.h"
+
+class QLabel;
+class QProgressBar;
+
+class CPageProgress : public TStackedPage {
+    Q_OBJECT
+public:
+    explicit CPageProgress(CInstallZAVROApp& app);
+
+    bool OnInitDialog() override;
+    void OnOK() override {}
+    void OnShowWindow(bool show) override;
+    bool QueryCancel() override { return false; }
+
+    // Shows slideshow picture index (0 to 5, from the application's page pictures).
+    void ShowPicture(int index);
+    void SetStageText(const std::string& text);
+    void SetProgress(int percent);
+
+    // The user's choice on community threat sharing, taken from the finish page; applied to the
+    // installed product with the post-install configuration.
+    void EnableRavenring(bool enable);
+    bool RavenringWanted() const { return m_bRavenringWanted; }
+
+    static constexpr int kPictureCount = 6;
+
+private:
+    QLabel* m_pPicture = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+    int m_nPictureIndex = 0;
+    bool m_bRavenringWanted = true;
+};

@@ -1,0 +1,84 @@
+#include "wizard/PageRestart.h"
+
+#include <QLabel>
+
+#include "app/InstallZAVROApp.h"
+#include "app/PagePictures.h"
+#include "platform/LastError.h"
+#include "platform/MachineRestart.h"
+#include "wizard/Hyperlink.h"
+#include "wizard/InstallZAVRODlg.h"
+#include "wizard/RestartContinuation.h"
+#include "wizard/TransControl.h"
+#include "wizard/WizardServices.h"
+
+namespace {
+constexpr int IDC_TITLE = 1055;
+constexpr int IDC_TEXT = 1056;
+constexpr int IDC_PICTURE = 1058;
+constexpr int IDC_NOTE = 1059;
+constexpr int IDC_ADVICE = 1057;
+constexpr int IDC_RESTART = 1060;
+constexpr int IDC_LATER = 1061;
+constexpr uint32_t IDS_RESTART_INSTALL = 159;
+constexpr uint32_t IDS_RESTART_UPDATE = 163;
+constexpr uint32_t IDS_RESTART_FAILED = 143;
+constexpr int kEndRestart = 1;
+constexpr int kColumnLeft = 240;
+
+// The system's text for an error, without its line break; a code without a text is named by number.
+std::string ErrorText(uint32_t error) {
+    std::string text = zavro::platform::FormatSystemMessage(error);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (text.empty()) {
+        char buffer[32];
+        std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0X", error);
+        text = buffer;
+    }
+    return text;
+}
+}  // namespace
+
+CPageRestart::CPageRestart(CInstallZAVROApp& app) : TStackedPage(IDD_PAGE_RESTART, app) {}
+
+bool CPageRestart::OnInitDialog() {
+    TStackedPage::OnInitDialog();
+    QLabel* title = AddStatic(IDC_TITLE, QRect(kMargin, 26, kWidth - 2 * kMargin, 28));
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(TitleFont());
+    AddStatic(IDC_TEXT, QRect(kMargin, 62, kWidth - 2 * kMargin, 46));
+    SetDlgItemText(IDC_TEXT, LoadString(App().m_bUpdateMode ? IDS_RESTART_UPDATE : IDS_RESTART_INSTALL));
+    SetPictureWhenShown(AddPicture(IDC_PICTURE, QRect(kMargin, 126, 170, 170)), "restart");
+    AddStatic(IDC_NOTE, QRect(kColumnLeft, 136, kWidth - kMargin - kColumnLeft, 50))->setFont(TitleFont());
+    AddStatic(IDC_ADVICE, QRect(kColumnLeft, 200, kWidth - kMargin - kColumnLeft, 72));
+
+    CHyperlink* later = AddLink(IDC_LATER, QPoint(kMargin, kFooterTop + 10));
+    connect(later, &QAbstractButton::clicked, this, &CPageRestart::OnRestartLater);
+    auto* restart = new CTransControl<CButton>(this, CButton::Kind::Primary);
+    RegisterControl(IDC_RESTART, restart);
+    restart->setFont(RegularFont());
+    PlaceFooterButtons({restart});
+    connect(restart, &QAbstractButton::clicked, this, &CPageRestart::OnRestart);
+    setTabOrder(restart, later);
+    return true;
+}
+
+void CPageRestart::OnShowWindow(bool show) {
+    // Leaving is only possible through the page's own choices (its QueryCancel refuses the rest).
+    if (show) GetDlgItem(IDC_RESTART)->setFocus();
+}
+
+void CPageRestart::OnRestart() {
+    if (!zavro::wizard::WriteRestartContinuation(App().m_strProgramPath, App().m_bUpdateMode)) return;
+    if (const uint32_t error = zavro::platform::RestartMachine(); error != 0) {
+        zavro::wizard::ShowMessage(this, LoadString(IDS_RESTART_FAILED) + ErrorText(error),
+                                   zavro::wizard::MessageBoxButtons::Ok,
+                                   zavro::wizard::MessageBoxIcon::Exclamation);
+    }
+    EndHost(kEndRestart);
+}
+
+void CPageRestart::OnRestartLater() {
+    zavro::wizard::WriteRestartContinuation(App().m_strProgramPath, App().m_bUpdateMode);
+    EndHost(kEndRestart);
+}

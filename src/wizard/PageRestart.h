@@ -1,0 +1,18 @@
+#pragma once
+// CPageRestart: asks for the restart the product installer needs, and arranges for the installer to
+// open its finish page at the next logon. Neither Escape nor the close box leaves it.
+
+#include "wizard/StackedPage.h"
+
+class CPageRestart : public TStackedPage {
+    Q_OBJECT
+public:
+    explicit CPageRestart(CInstallZAVROApp& app);
+
+    bool OnInitDialog() override;
+    void OnShowWindow(bool show) override;
+    bool QueryCancel() override { return false; }
+
+    void OnRestart();
+    void OnRestartLater();
+};

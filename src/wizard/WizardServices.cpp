@@ -1,0 +1,100 @@
+#include "wizard/WizardServices.h"
+
+#include <unistd.h>
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QUrl>
+
+#include "log/ClientLog.h"
+#include "strings/MfcHelper.h"
+
+namespace zavro::wizard {
+
+namespace {
+
+constexpr uint32_t IDS_APP_TITLE = 57344;
+
+int ShowMessageBox(const MessageBoxRequest& request) {
+    std::string title;
+    MfcHelper::LoadStringSafely(IDS_APP_TITLE, title);
+    const QMessageBox::Icon icon = request.icon == MessageBoxIcon::Exclamation ? QMessageBox::Warning
+                                   : request.icon == MessageBoxIcon::Question  ? QMessageBox::Question
+                                                                               : QMessageBox::Information;
+    QMessageBox box(icon, QString::fromStdString(title), QString::fromStdString(request.text),
+                    QMessageBox::NoButton, request.parent);
+    if (request.buttons == MessageBoxButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? IDYES : IDNO;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return IDOK;
+}
+
+std::optional<std::string> BrowseWithDialog(QWidget* parent, const std::string& title,
+                                            const std::string& start) {
+    const QString folder = QFileDialog::getExistingDirectory(
+        parent, QString::fromStdString(title), QString::fromStdString(start), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return std::nullopt;
+    return folder.toStdString();
+}
+
+bool ChoosePrinterWithDialog(QPrinter& printer, QWidget* parent) {
+    QPrintDialog dialog(&printer, parent);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+bool StartDetached(const std::string& program, const std::string& workingFolder) {
+    return QProcess::startDetached(QString::fromStdString(program), {},
+                                   QString::fromStdString(workingFolder));
+}
+
+void OpenInBrowser(const std::string& address) {
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address)))) {
+        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CHyperlink", "Could not open %s.", address.c_str());
+    }
+}
+
+bool RelaunchUnavailable(CInstallZAVROApp&) {
+    // Start-up provides the relaunch once it has one; until then the page stays open.
+    ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RelaunchWithElevation",
+              "ShellExecuteEx failed while attempting to run as an Administrator.  The Installer may need "
+              "to be run as administrator manually.");
+    return false;
+}
+
+WizardServices RealServices() {
+    WizardServices services;
+    services.showMessage = &ShowMessageBox;
+    services.browseForFolder = &BrowseWithDialog;
+    services.choosePrinter = &ChoosePrinterWithDialog;
+    services.startProgram = &StartDetached;
+    services.openAddress = &OpenInBrowser;
+    services.isElevated = [] { return geteuid() == 0; };
+    services.relaunchElevated = &RelaunchUnavailable;
+    return services;
+}
+
+}  // namespace
+
+WizardServices& Services() {
+    static WizardServices services = RealServices();
+    return services;
+}
+
+void ResetServices() {
+    Services() = RealServices();
+}
+
+int ShowMessage(QWidget* parent, const std::string& text, MessageBoxButtons buttons, MessageBoxIcon icon) {
+    return Services().showMessage(MessageBoxRequest{parent, text, buttons, icon});
+}
+
+}  // namespace zavro::wizard

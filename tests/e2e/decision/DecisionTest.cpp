@@ -1,0 +1,183 @@
+// The real zavro-setup in a sandbox set up with the operator tools: the install decision's records,
+// the interfering programs, the update reminder and the elevated relaunch.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/LogFileText.h"
+#include "support/TempFolder.h"
+#include "support/TestSandbox.h"
+
+namespace {
+
+using namespace zavro::test;
+
+constexpr const char* kBasicUpgradeCode = "{FA0F7527-B8F1-4541-A077-22F7B7829518}";
+
+class DecisionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_sandbox = std::make_unique<TestSandbox>();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZAVRO_ELEVATE"}) {
+            m_sandbox->SetEnv(name, std::nullopt);
+        }
+        m_sandbox->SetEnv("LANG", "en_US.UTF-8");
+        m_sandbox->SetEnv("ZAVRO_EUID", "0");  // elevated unless a test says otherwise
+    }
+    void TearDown() override { m_sandbox.reset(); }
+
+    void Tool(const std::string& name, const std::vector<std::string>& args) {
+        std::vector<std::string> argv{BuildProgram(name)};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const ProgramOutput run = RunProgramSeparately(argv);
+        ASSERT_EQ(run.exitCode, 0) << name << ": " << run.err;
+    }
+
+    // Runs zavro-setup until it ends by itself or its wizard is up (the welcome page opens the log
+    // a second time); the wizard is then closed from outside, which counts as a normal end here.
+    int Setup(const std::vector<std::string>& args) {
+        std::vector<std::string> argv{BuildProgram("zavro-setup")};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const size_t earlierRecords = Records().size();
+        ChildProcess setup;
+        if (!setup.Start(argv, m_sandbox->scratch() + "/setup.out")) return -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (setup.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+            if (WizardShows(earlierRecords)) {
+                setup.Stop();
+                return 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return setup.Wait();
+    }
+
+    // Looks at the records this run wrote, after the first earlierRecords of the log.
+    bool WizardShows(size_t earlierRecords) const {
+        const std::vector<std::string> records = Records();
+        if (records.size() <= earlierRecords) return false;
+        const auto decided =
+            std::find_if(records.begin() + earlierRecords, records.end(), [](const std::string& record) {
+                return record.rfind("CInstallZAVROApp::_DetermineUpdate:", 0) == 0;
+            });
+        return std::any_of(decided, records.end(), [](const std::string& record) {
+            return record.rfind("CClientLoggerInit::CClientLoggerInit: Logging dir", 0) == 0;
+        });
+    }
+
+    // The messages of the log's records, with their context: "Context: Message".
+    std::vector<std::string> Records() const {
+        std::vector<std::string> records;
+        for (const std::string& line : LogLines(ReadLogText(SandboxLogFile(m_sandbox->root())))) {
+            const std::vector<std::string> fields = LogFields(line);
+            if (fields.size() >= 8) records.push_back(fields[6] + " " + fields[7]);
+        }
+        return records;
+    }
+
+    void ExpectInOrder(const std::vector<std::string>& expected) const {
+        const std::vector<std::string> records = Records();
+        auto at = records.begin();
+        for (const std::string& record : expected) {
+            at = std::find(at, records.end(), record);
+            ASSERT_NE(at, records.end()) << "missing in order: " << record << "\n"
+                                         << ::testing::PrintToString(records);
+        }
+    }
+
+    bool HasRecord(const std::string& record) const {
+        const std::vector<std::string> records = Records();
+        return std::find(records.begin(), records.end(), record) != records.end();
+    }
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+};
+
+TEST_F(DecisionTest, BasicEditionInstalledAndAnInterferingProgram) {
+    Tool("zavro-msi",
+         {"register", "--product-code", "{6E1D3A52-0B7C-4F4B-9D0A-7C2A5E3B1F11}", "--upgrade-code",
+          kBasicUpgradeCode, "--property", "ProductName=ZAVRO Halvex 2012", "--property",
+          "VersionString=5.0.3.12", "--property", "InstallLocation=/opt/Ostrel Software/ZAVRO"});
+    Tool("zavro-reg", {"add", "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Norton360",
+                       "/v", "DisplayName", "/d", "Norton 360", "/f"});
+    ASSERT_EQ(Setup({}), 0);
+    const std::string decide = "CInstallZAVROApp::_DetermineUpdate:";
+    ExpectInOrder({
+        decide + " Entering",
+        decide + " Based on MSI: m_nInstalledProductCode: 411.  m_nNewProductCode: 411.",
+        decide + " Based on MSI: m_bDowngrade = 0.",
+        decide + " Based on MSI: m_bUpgrade = 0.",
+        "CVInstallHelper::FindInterferingPrograms: Interfering program installed: \"Norton 360\" "
+        "(Norton360).",
+        "CServerConnection::SynchronizeConnectionState: Failed to get the ServerConnection instance.",
+        decide + " Based on Service/Registry: m_nInstalledProductCode: 411.  m_nNewProductCode: 411.",
+        decide + " Based on Service/Registry: m_bDowngrade = 0.",
+        decide + " Based on Service/Registry: m_bUpgrade = 0.",
+    });
+}
+
+TEST_F(DecisionTest, SiblingNamedInTheRegistryInCapitals) {
+    Tool("zavro-reg", {"add", "HKLM\\Software\\VODUZad", "/v", "Product", "/d", "FENNICK", "/f"});
+    ASSERT_EQ(Setup({}), 0);
+    const std::string decide = "CInstallZAVROApp::_DetermineUpdate:";
+    ExpectInOrder({
+        decide + " Based on MSI: m_nInstalledProductCode: 0.  m_nNewProductCode: 411.",
+        decide + " Based on Service/Registry: m_nInstalledProductCode: 410.  m_nNewProductCode: 411.",
+        decide + " Based on Service/Registry: m_bDowngrade = 0.",
+        decide + " Based on Service/Registry: m_bUpgrade = 1.",
+    });
+}
+
+TEST_F(DecisionTest, NotElevatedStartsTheElevatedCopyWithTheInstalledVersion) {
+    Tool("zavro-msi", {"register", "--product-code", "{6E1D3A52-0B7C-4F4B-9D0A-7C2A5E3B1F11}",
+                       "--upgrade-code", kBasicUpgradeCode, "--property", "VersionString=5.0.3.12"});
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+    const std::string record = m_sandbox->scratch() + "/elevate";
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' > '" + record + "'");
+    ASSERT_EQ(Setup({"/proxyserver", "proxy.lan", "/NL"}), 0);
+    EXPECT_EQ(ReadFile(record),
+              BuildProgram("zavro-setup") +
+                  "\n/PAGE\n0\n/NL\n/PROXYSERVER\nproxy.lan\n/PROXYPORT\n8080\n/PROXYAUTHTYPE\nBASIC\n"
+                  "/SVEN\nCaldorn\n/SVER\n5.0.3.12\n");
+
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");
+    ASSERT_EQ(Setup({}), 0);
+    EXPECT_TRUE(
+        HasRecord("CInstallZAVROApp::RelaunchWithElevation: ShellExecuteEx failed while attempting to run as "
+                  "an Administrator.  The Installer may need to be run as administrator manually. [Error "
+                  "1223, The operation was canceled by the user.]."));
+
+    // Update mode and the finish page run without elevation.
+    ::unlink(record.c_str());
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' > '" + record + "'");
+    ASSERT_EQ(Setup({"/U"}), 0);
+    ASSERT_EQ(Setup({"/Finish"}), 0);
+    EXPECT_FALSE(FileExists(record));
+}
+
+TEST_F(DecisionTest, UpdateModeSnoozesAndNormalStartsForgetTheReminder) {
+    const std::string key = "HKCU\\SOFTWARE\\Ostrel Software\\ZAVRO\\InstallZAVRO";
+    const std::string snoozing =
+        "CInstallZAVROApp::InitInstance: Invoked as update, but still snoozing.  Exiting.";
+    Tool("zavro-reg", {"add", key, "/v", "RemindTime", "/t", "REG_QWORD", "/d", "4000000000", "/f"});
+    ASSERT_EQ(Setup({"/U"}), 0);
+    EXPECT_TRUE(HasRecord(snoozing));
+
+    ASSERT_EQ(Setup({}), 0);  // a normal start deletes the reminder
+    const ProgramOutput query =
+        RunProgramSeparately({BuildProgram("zavro-reg"), "query", key, "/v", "RemindTime"});
+    EXPECT_EQ(query.exitCode, 1) << query.out;
+
+    ::unlink(SandboxLogFile(m_sandbox->root()).c_str());
+    ASSERT_EQ(Setup({"/U"}), 0);
+    EXPECT_FALSE(HasRecord(snoozing));
+}
+
+}  // namespace

@@ -1,0 +1,190 @@
+// The reference incompatibility library against a sandbox (dpkg status file, files) and a real
+// process, and the product's loader that finds it and turns its answer into names.
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "detection/IncompatibleLibrary.h"
+#include "incompat/IncompatiblePrograms.h"
+#include "log/ClientLoggerInit.h"
+#include "platform/Utf.h"
+#include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/LogFileText.h"
+#include "support/RecordedLog.h"
+#include "support/TestSandbox.h"
+
+namespace {
+
+using namespace zavro::test;
+using zavro::platform::Utf16ToUtf8;
+using zavro::platform::Utf8ToUtf16;
+
+constexpr const char* kDpkgStatus =
+    "Package: clamav-daemon\n"
+    "Status: install ok installed\n"
+    "Version: 1.0.5\n"
+    "\n"
+    "Package: eea\n"
+    "Status: deinstall ok config-files\n"
+    "\n"
+    "Package: coreutils\n"
+    "Status: install ok installed\n";
+
+std::string DataFile(const std::string& processName) {
+    return "# fixture\n"
+           "[ClamAV on-access scanner]\n package = clamav-daemon\n"
+           "[ESET Endpoint Antivirus]\npackage = eea\npath = /opt/eset/eea\n"
+           "[Fake Shield]\nprocess = " +
+           processName +
+           "\n"
+           "[Sophos Anti-Virus]\npath = /opt/sophos-av\n"
+           "[Absent]\npackage = nothing-here\nprocess = no-such-process-zz\npath = /nowhere\n";
+}
+
+class IncompatibleProgramsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_sandbox = std::make_unique<TestSandbox>();
+        const std::string root = m_sandbox->root();
+        std::filesystem::create_directories(root + "/var/lib/dpkg");
+        std::filesystem::create_directories(root + "/opt/sophos-av");
+        ASSERT_TRUE(WriteFile(root + "/var/lib/dpkg/status", kDpkgStatus));
+        // A running process with a name of its own.
+        m_processName = "zfakeshield" + std::to_string(::getpid());
+        const std::string program = m_sandbox->scratch() + "/" + m_processName;
+        std::filesystem::copy_file("/bin/sleep", program);
+        ASSERT_TRUE(m_process.Start({program, "60"}, m_sandbox->scratch() + "/sleep.out"));
+        m_dataFile = m_sandbox->scratch() + "/incompats.dat";
+        ASSERT_TRUE(WriteFile(m_dataFile, DataFile(m_processName)));
+    }
+    void TearDown() override {
+        m_process.Stop();
+        m_sandbox.reset();
+    }
+
+    struct Library {
+        void* handle = nullptr;
+        decltype(&CheckForIncompatibles) check = nullptr;
+        decltype(&SetIncompatLoggingCallback) setCallback = nullptr;
+        ~Library() {
+            if (handle) dlclose(handle);
+        }
+    };
+
+    static void Open(Library& library) {
+        library.handle =
+            dlopen((BuildDir() + "/lib/libIncompatiblePrograms.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(library.handle, nullptr) << dlerror();
+        library.check =
+            reinterpret_cast<decltype(library.check)>(dlsym(library.handle, "CheckForIncompatibles"));
+        library.setCallback = reinterpret_cast<decltype(library.setCallback)>(
+            dlsym(library.handle, "SetIncompatLoggingCallback"));
+        ASSERT_TRUE(library.check && library.setCallback);
+    }
+
+    std::unique_ptr<TestSandbox> m_sandbox;
+    ChildProcess m_process;
+    std::string m_processName;
+    std::string m_dataFile;
+};
+
+TEST_F(IncompatibleProgramsTest, FindsPackagesProcessesAndPathsInDataFileOrder) {
+    Library library;
+    Open(library);
+    LogCollector log;
+    library.setCallback(&LogCollector::Callback);
+    std::vector<char16_t> buffer(4096, u'x');
+    EXPECT_EQ(library.check(Utf8ToUtf16(m_dataFile).c_str(), buffer.data(), 4096) & 0xFF, 1);
+    EXPECT_EQ(Utf16ToUtf8(buffer.data()), "ClamAV on-access scanner;Fake Shield;Sophos Anti-Virus");
+    EXPECT_TRUE(HasMessage(log.Records(), "Found Fake Shield: process " + m_processName + " is running."));
+
+    // Names that do not fit whole are left out, the rest still reported.
+    EXPECT_EQ(library.check(Utf8ToUtf16(m_dataFile).c_str(), buffer.data(), 30) & 0xFF, 1);
+    EXPECT_EQ(Utf16ToUtf8(buffer.data()), "ClamAV on-access scanner");
+    library.setCallback(nullptr);
+}
+
+TEST_F(IncompatibleProgramsTest, NothingFoundOrUnreadableDataGivesFalse) {
+    Library library;
+    Open(library);
+    LogCollector log;
+    library.setCallback(&LogCollector::Callback);
+    m_process.Stop();
+    std::filesystem::remove_all(m_sandbox->root() + "/opt/sophos-av");
+    ASSERT_TRUE(WriteFile(m_sandbox->root() + "/var/lib/dpkg/status",
+                          "Package: coreutils\nStatus: install ok installed\n"));
+    std::vector<char16_t> buffer(4096, u'x');
+    EXPECT_EQ(library.check(Utf8ToUtf16(m_dataFile).c_str(), buffer.data(), 4096) & 0xFF, 0);
+    EXPECT_EQ(buffer[0], u'\0');
+
+    const std::string bad = m_sandbox->scratch() + "/bad.dat";
+    ASSERT_TRUE(WriteFile(bad, "[A]\ncolour = red\n"));
+    EXPECT_EQ(library.check(Utf8ToUtf16(bad).c_str(), buffer.data(), 4096) & 0xFF, 0);
+    EXPECT_TRUE(HasMessage(log.Records(), "Cannot read the incompatibility data: " + bad +
+                                              ":2: unknown sign \"colour\" (package, process or path)"));
+    library.setCallback(nullptr);
+}
+
+TEST_F(IncompatibleProgramsTest, ShippedDataFileIsReadable) {
+    Library library;
+    Open(library);
+    LogCollector log;
+    library.setCallback(&LogCollector::Callback);
+    std::vector<char16_t> buffer(4096, u'x');
+    // The sandbox holds the ClamAV package and the Sophos folder.
+    EXPECT_EQ(
+        library.check(Utf8ToUtf16(BuildDir() + "/lib/incompats.dat").c_str(), buffer.data(), 4096) & 0xFF, 1);
+    EXPECT_EQ(Utf16ToUtf8(buffer.data()), "ClamAV on-access scanner;Sophos Anti-Virus");
+    for (const LogRecord& record : log.Records()) EXPECT_NE(record.level, 1) << record.message;
+    library.setCallback(nullptr);
+}
+
+// The loader tries ./Definitions first, then the library search; each finds its own data file.
+TEST_F(IncompatibleProgramsTest, LoaderFindsTheLibraryAndItsDataFile) {
+    const std::string install = m_sandbox->scratch() + "/install";
+    std::filesystem::create_directories(install + "/Definitions");
+    std::filesystem::copy_file(BuildDir() + "/lib/libIncompatiblePrograms.so",
+                               install + "/Definitions/libIncompatiblePrograms.so");
+    ASSERT_TRUE(WriteFile(install + "/Definitions/incompats.dat", DataFile(m_processName)));
+    ASSERT_TRUE(WriteFile(install + "/incompats.dat", "[Only Beside]\npath = /opt/sophos-av\n"));
+    const auto folder = [&](std::string& out) {
+        out = install;
+        return true;
+    };
+    const std::string previous = std::filesystem::current_path();
+    {
+        CClientLoggerInit logInit;
+        std::filesystem::current_path(install);
+        std::list<std::string> list{"Norton 360"};
+        EXPECT_TRUE(ClientUtils::CheckForIncompatibles(list, folder));
+        EXPECT_EQ(list, (std::list<std::string>{"Norton 360", "ClamAV on-access scanner", "Fake Shield",
+                                                "Sophos Anti-Virus"}));
+
+        std::filesystem::current_path(m_sandbox->scratch());  // no Definitions folder here
+        list.clear();
+        EXPECT_TRUE(ClientUtils::CheckForIncompatibles(list, folder));
+        EXPECT_EQ(list, (std::list<std::string>{"Only Beside"}));
+        std::filesystem::current_path(previous);
+    }
+    const std::string text = ReadLogText(SandboxLogFile(m_sandbox->root()));
+    EXPECT_NE(
+        text.find("\tInstallZAVRO\tClientUtils::CheckForIncompatibles:\tLoad of dll "
+                  "[./Definitions/libIncompatiblePrograms.so] failed. We will now check for the dll in the "
+                  "install dir. [Error 126, The specified module could not be found.].\r\n"),
+        std::string::npos)
+        << text;
+    // The library's own lines reach the installer's log through the callback.
+    EXPECT_NE(
+        text.find(
+            "\tIncompatiblePrograms\tCheckForIncompatibles:\tFound Only Beside: /opt/sophos-av exists."),
+        std::string::npos)
+        << text;
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// The pages that close the wizard's paths: update, restart, finish and error.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QTest>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "WizardFixture.h"
+#include "platform/Registry.h"
+#include "wizard/PageError.h"
+#include "wizard/PageFinish.h"
+#include "wizard/PageProgress.h"
+#include "wizard/PageUpdate.h"
+#include "wizard/RestartContinuation.h"
+#include "wizard/UpdatePrompt.h"
+
+namespace zavro::test {
+namespace {
+
+using namespace zavro::platform;
+
+constexpr const char* kReminderKey = "SOFTWARE\\Ostrel Software\\ZAVRO\\InstallZAVRO";
+constexpr const char* kRunOnceKey = "Software\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+
+RegistryKey ReminderKey() {
+    RegistryKey key;
+    EXPECT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, kReminderKey, key), 0u);
+    return key;
+}
+
+std::optional<uint32_t> PromptShown() {
+    uint32_t value = 0;
+    if (ReminderKey().QueryDWord("PromptShown", value) != 0) return std::nullopt;
+    return value;
+}
+
+std::optional<uint64_t> RemindTime() {
+    uint64_t value = 0;
+    if (ReminderKey().QueryQWord("RemindTime", value) != 0) return std::nullopt;
+    return value;
+}
+
+class UpdatePageTest : public WizardTest {
+protected:
+    void OpenUpdate() {
+        PrepareApp();
+        m_app->m_bUpdateMode = true;
+        OpenWizard();
+        ASSERT_EQ(ActivePage(), IDD_PAGE_UPDATE);
+        m_page = static_cast<CPageUpdate*>(Page(IDD_PAGE_UPDATE));
+    }
+    CPageUpdate* m_page = nullptr;
+};
+
+TEST_F(UpdatePageTest, PromptClosesOnceAnotherInstallerAnswered) {
+    OpenUpdate();
+    EXPECT_EQ(PromptShown(), 1u);
+    EXPECT_TRUE(m_page->PollTimer().isActive());
+    EXPECT_EQ(m_page->PollTimer().interval(), 15000);
+    // The timer's own path, at a pace a test can wait for.
+    m_page->PollTimer().setInterval(20);
+    QTest::qWait(100);
+    EXPECT_FALSE(m_dialog->HasEnded());  // still open: nobody answered
+
+    ReminderKey().SetDWord("PromptShown", 3);
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->HasEnded(), 5000);
+    EXPECT_EQ(m_dialog->EndCode(), 2);
+    EXPECT_FALSE(m_page->PollTimer().isActive());
+}
+
+TEST_F(UpdatePageTest, AskMeLaterStoresTheReminder) {
+    OpenUpdate();
+    const int64_t before = std::time(nullptr);
+    Click(1126);
+    const int64_t after = std::time(nullptr);
+    ASSERT_TRUE(RemindTime().has_value());
+    EXPECT_GE(static_cast<int64_t>(*RemindTime()), before + 1440 * 60);
+    EXPECT_LE(static_cast<int64_t>(*RemindTime()), after + 1440 * 60);
+    EXPECT_EQ(PromptShown(), 3u);
+    EXPECT_FALSE(m_app->m_bUpdateMode);
+    EXPECT_TRUE(m_dialog->HasEnded());
+    EXPECT_EQ(m_dialog->EndCode(), 2);
+    EXPECT_TRUE(zavro::wizard::IsSnoozing(after));
+}
+
+TEST_F(UpdatePageTest, AskMeLaterAfterAnotherAnswerChangesNothing) {
+    OpenUpdate();
+    ReminderKey().SetDWord("PromptShown", 3);
+    Click(1126);
+    EXPECT_FALSE(RemindTime().has_value());
+    EXPECT_TRUE(m_app->m_bUpdateMode);
+    EXPECT_EQ(m_dialog->EndCode(), 2);
+}
+
+TEST_F(UpdatePageTest, UpdateNowWithRightsGoesToTheLicense) {
+    ReminderKey().SetQWord("RemindTime", 1);  // passed: the prompt opens
+    OpenUpdate();
+    Click(1);
+    EXPECT_FALSE(RemindTime().has_value());
+    EXPECT_EQ(PromptShown(), 3u);
+    EXPECT_EQ(ActivePage(), IDD_PAGE_LICENSE);
+    EXPECT_FALSE(m_page->PollTimer().isActive());
+}
+
+TEST_F(UpdatePageTest, UpdateNowWithoutRightsRelaunchesOnTheLicensePage) {
+    m_elevated = false;
+    OpenUpdate();
+    Click(1);
+    EXPECT_EQ(m_relaunches, 1);
+    EXPECT_EQ(m_app->m_nStartPage, 2);
+    EXPECT_EQ(m_dialog->EndCode(), 1019);
+}
+
+TEST_F(UpdatePageTest, SnoozingPromptClosesAtOnce) {
+    ReminderKey().SetQWord("RemindTime", static_cast<uint64_t>(std::time(nullptr) + 3600));
+    OpenUpdate();
+    EXPECT_FALSE(PromptShown().has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(m_dialog->HasEnded(), 5000);
+    EXPECT_EQ(m_dialog->EndCode(), 2);
+}
+
+TEST(UpdatePromptTest, ReminderValuesOfTheWrongTypeAreIgnored) {
+    TestSandbox sandbox;
+    const int64_t now = std::time(nullptr);
+    EXPECT_FALSE(zavro::wizard::IsSnoozing(now));
+    ReminderKey().SetQWord("RemindTime", static_cast<uint64_t>(now));
+    EXPECT_TRUE(zavro::wizard::IsSnoozing(now));  // the same second still snoozes
+    EXPECT_FALSE(zavro::wizard::IsSnoozing(now + 1));
+    ReminderKey().SetDWord("RemindTime", static_cast<uint32_t>(now + 100));
+    EXPECT_FALSE(zavro::wizard::IsSnoozing(now));
+    ReminderKey().SetString("PromptShown", "1");
+    EXPECT_FALSE(zavro::wizard::IsPromptOpen());
+}
+
+TEST(RestartContinuationTest, CommandRunsTheInstallerOnItsFinishPage) {
+    using zavro::wizard::RestartContinuationCommand;
+    EXPECT_EQ(RestartContinuationCommand("/opt/Setup/zavro-setup", false), "/opt/Setup/zavro-setup /Finish");
+    EXPECT_EQ(RestartContinuationCommand("/opt/Setup/zavro-setup", true),
+              "/opt/Setup/zavro-setup /Finish /u");
+    EXPECT_EQ(RestartContinuationCommand("/opt/Caldorn Software/ZAVRO/zavro-setup", true),
+              "/opt/Ostrel Software/ZAVRO/zavro-setup /Finish /u");
+    EXPECT_EQ(RestartContinuationCommand("/opt/Caldorn/zavro-setup", true),
+              "/opt/Ostrel Software/zavro-setup /Finish /u");
+    EXPECT_EQ(RestartContinuationCommand("/opt/Caldorn/zavro-setup", false),
+              "/opt/Caldorn/zavro-setup /Finish");
+}
+
+class RestartPageTest : public WizardTest {
+protected:
+    std::string RunOnce() {
+        RegistryKey key;
+        std::string value;
+        if (RegistryKey::Open(RegistryHive::CurrentUser, kRunOnceKey, key) == 0)
+            key.QueryString("ZAVRO Setup", value);
+        return value;
+    }
+};
+
+TEST_F(RestartPageTest, RestartLeavesTheContinuationAndRestartsTheMachine) {
+    const std::string record = m_sandbox->scratch() + "/rebooted";
+    m_sandbox->SetEnv("ZAVRO_REBOOT", "touch '" + record + "'");
+    PrepareApp();
+    m_app->m_nStartPage = 4;
+    OpenWizard();
+    ASSERT_EQ(ActivePage(), IDD_PAGE_RESTART);
+    EXPECT_EQ(Page(IDD_PAGE_RESTART)->GetDlgItemText(1056),
+              "Before we can finish installing ZAVRO, the computer must be restarted.");
+    Click(1060);
+    EXPECT_EQ(RunOnce(), m_app->m_strProgramPath + " /Finish");
+    EXPECT_TRUE(std::filesystem::exists(record));
+    EXPECT_TRUE(m_messages.empty());
+    EXPECT_EQ(m_dialog->EndCode(), 1);
+}
+
+TEST_F(RestartPageTest, RefusedRestartIsReported) {
+    m_sandbox->SetEnv("ZAVRO_REBOOT", "exit 1");
+    PrepareApp();
+    m_app->m_nStartPage = 4;
+    OpenWizard();
+    Click(1060);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text.rfind("The request to restart Windows was not successful.", 0), 0u);
+    EXPECT_GT(m_messages[0].text.size(), 200u);  // the system's reason follows
+    EXPECT_NE(m_messages[0].text.back(), '\n');
+    EXPECT_EQ(m_dialog->EndCode(), 1);
+}
+
+TEST_F(RestartPageTest, RestartLaterInUpdateModeLeavesTheUpdateContinuation) {
+    const std::string record = m_sandbox->scratch() + "/rebooted";
+    m_sandbox->SetEnv("ZAVRO_REBOOT", "touch '" + record + "'");
+    PrepareApp();
+    m_app->m_bUpdateMode = true;
+    m_app->m_nStartPage = 4;
+    OpenWizard();
+    EXPECT_EQ(Page(IDD_PAGE_RESTART)->GetDlgItemText(1056),
+              "Before we can finish updating ZAVRO, the computer must be restarted.");
+    Click(1061);
+    EXPECT_EQ(RunOnce(), m_app->m_strProgramPath + " /Finish /u");
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(m_dialog->EndCode(), 1);
+}
+
+class FinishPageTest : public WizardTest {
+protected:
+    // The installed product with a user interface program that leaves a mark when it runs.
+    void InstallProduct() {
+        const std::string folder = m_sandbox->root() + "/opt/Ostrel Software/ZAVRO";
+        std::filesystem::create_directories(folder);
+        m_program = folder + "/tqamui";
+        m_mark = m_sandbox->scratch() + "/tqamui-ran";
+        std::ofstream(m_program) << "#!/bin/sh\npwd > '" << m_mark << "'\n";
+        std::filesystem::permissions(m_program, std::filesystem::perms::owner_all);
+        RegistryKey key;
+        ASSERT_EQ(RegistryKey::Create(RegistryHive::LocalMachine, "SOFTWARE\\VODUZad", key), 0u);
+        ASSERT_EQ(key.SetString("INSTALLDIR", folder), 0u);
+    }
+    void OpenFinish() {
+        m_app->m_nStartPage = 5;
+        OpenWizard();
+        ASSERT_EQ(ActivePage(), IDD_PAGE_FINISH);
+    }
+    std::string m_program;
+    std::string m_mark;
+};
+
+TEST_F(FinishPageTest, ExploreStartsTheProductAndPassesTheRavenringChoice) {
+    PrepareApp();
+    InstallProduct();
+    OpenFinish();
+    auto* page = Page(IDD_PAGE_FINISH);
+    EXPECT_EQ(page->GetDlgItemText(1077), "Explore &ZAVRO »");
+    EXPECT_TRUE(page->Item<QCheckBox>(1073)->isChecked());
+    auto* join = page->Item<QCheckBox>(1073);
+    QTest::mouseClick(join, Qt::LeftButton, Qt::NoModifier, QPoint(8, join->height() / 2));  // untick
+    ASSERT_FALSE(join->isChecked());
+    Click(1077);
+    EXPECT_FALSE(static_cast<CPageProgress*>(Page(IDD_PAGE_PROGRESS))->RavenringWanted());
+    ASSERT_EQ(m_startedPrograms, std::vector<std::string>{m_program});
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(m_mark), 10000);
+    EXPECT_EQ(m_dialog->EndCode(), 0);
+}
+
+TEST_F(FinishPageTest, NoLaunchOrNoProgramTurnsTheButtonIntoClose) {
+    PrepareApp();
+    InstallProduct();
+    m_app->m_bNoLaunch = true;
+    OpenFinish();
+    EXPECT_EQ(Page(IDD_PAGE_FINISH)->GetDlgItemText(1077), "Close");
+    Click(1077);
+    EXPECT_TRUE(m_startedPrograms.empty());
+    EXPECT_EQ(m_dialog->EndCode(), 0);
+    QTest::qWait(200);
+    EXPECT_FALSE(std::filesystem::exists(m_mark));
+
+    m_dialog.reset();
+    m_app->m_bNoLaunch = false;
+    std::filesystem::remove(m_program);
+    OpenFinish();
+    EXPECT_EQ(Page(IDD_PAGE_FINISH)->GetDlgItemText(1077), "Close");
+}
+
+TEST_F(FinishPageTest, UpdateModeHidesRavenringAndEnterStartsNothing) {
+    PrepareApp();
+    InstallProduct();
+    m_app->m_bUpdateMode = true;
+    OpenFinish();
+    auto* page = Page(IDD_PAGE_FINISH);
+    EXPECT_EQ(page->GetDlgItemText(1071),
+              "ZAVRO has been updated and you are fully protected from the latest malware!");
+    EXPECT_FALSE(page->GetDlgItem(1073)->isVisible());
+    EXPECT_FALSE(page->GetDlgItem(1078)->isVisible());
+    m_dialog->setFocus();
+    page->OnOK();
+    EXPECT_TRUE(m_startedPrograms.empty());
+    EXPECT_EQ(m_dialog->EndCode(), 0);
+}
+
+TEST_F(WizardTest, ErrorPageLeadsOnWhenTheInstallationSucceeded) {
+    struct Case {
+        bool restart;
+        bool succeeded;
+        uint32_t next;  // 0: the wizard ends
+    };
+    const Case cases[] = {{true, true, IDD_PAGE_RESTART}, {false, true, IDD_PAGE_FINISH}, {false, false, 0}};
+    PrepareApp();
+    for (const Case& c : cases) {
+        m_app->m_bRestartRequired = c.restart;
+        m_app->m_bInstallSucceeded = c.succeeded;
+        m_app->m_nStartPage = 7;
+        OpenWizard();
+        EXPECT_EQ(Page(IDD_PAGE_ERROR)->GetDlgItemText(1124), "This is the error message display area.");
+        Click(1);
+        if (c.next) {
+            EXPECT_EQ(ActivePage(), c.next);
+        } else {
+            EXPECT_TRUE(m_dialog->HasEnded());
+            EXPECT_EQ(m_dialog->EndCode(), 0);
+        }
+        m_dialog.reset();
+    }
+}
+
+}  // namespace
+}  // namespace zavro::test

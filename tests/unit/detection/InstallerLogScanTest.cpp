@@ -1,0 +1,91 @@
+// The product installer's log after a failure: its name, its encodings, and the line picked.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "detection/InstallerLogScan.h"
+#include "platform/Utf.h"
+#include "support/TempFolder.h"
+#include "support/TestSandbox.h"
+
+namespace {
+
+using zavro::test::WriteFile;
+
+std::string Utf16(const std::string& text, bool bigEndian) {
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : zavro::platform::Utf8ToUtf16(text)) {
+        const char lo = static_cast<char>(unit & 0xFF);
+        const char hi = static_cast<char>(unit >> 8);
+        bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return bytes;
+}
+
+class InstallerLogScanTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_sandbox = std::make_unique<zavro::test::TestSandbox>(); }
+    void TearDown() override { m_sandbox.reset(); }
+    std::unique_ptr<zavro::test::TestSandbox> m_sandbox;
+};
+
+TEST_F(InstallerLogScanTest, TheLineThatExplainsTheFailure) {
+    const struct {
+        const char* log;
+        bool found;
+        const char* line;
+    } cases[] = {
+        {"a\nError 1722: bad\nReturn value 3.\n", true, "Error 1722: bad"},
+        {"Error 1603: x\nnoise\nReturn value 3.\n", true, "Error 1603: x"},          // two before
+        {"Error 1: far\nthird\nsecond\nfirst\nReturn value 3.\n", true, "third"},    // else three before
+        {"only\nReturn value 3.\n", true, ""},                                       // fewer lines before
+        {"Error 1\r\nnoise\r\nAction ended: Return value 3.\r\n", true, "Error 1"},  // CR LF, marker inside
+        {"Error 1\nReturn value 1.\n", false, ""},
+        {"Error A\nReturn value 3.\nError B\nReturn value 3.\n", true, "Error A"},  // the first marker
+    };
+    const std::string path = m_sandbox->scratch() + "/install.log";
+    for (const auto& c : cases) {
+        for (int encoding = 0; encoding < 3; ++encoding) {
+            SCOPED_TRACE(std::string(c.log) + " encoding " + std::to_string(encoding));
+            ASSERT_TRUE(WriteFile(path, encoding == 0 ? std::string(c.log) : Utf16(c.log, encoding == 2)));
+            std::string out = "unchanged";
+            EXPECT_EQ(FindFailureLine(path, "Return value 3.", out), c.found);
+            EXPECT_EQ(out, c.found ? c.line : "unchanged");
+        }
+    }
+    std::string out = "unchanged";
+    EXPECT_FALSE(FindFailureLine(m_sandbox->scratch() + "/missing.log", "Return value 3.", out));
+    EXPECT_EQ(out, "unchanged");
+}
+
+TEST_F(InstallerLogScanTest, LogNameFollowsThePackageAndTheProduct) {
+    const std::string temp = m_sandbox->root() + "/tmp/";
+    const struct {
+        const char* package;
+        int32_t product;
+        std::string log;
+    } cases[] = {
+        {"/tmp/d/ZAVRO.5.1.0.bin", 411, temp + "OstrelZAVROInstaller.log"},
+        {"/tmp/d/ZAVRO.5.1.0.bin", 405, temp + "OstrelZAVROGildmarkInstaller.log"},
+        {"/tmp/d/ZAVRO.4.1.0.bin", 411, "CaldornZAVROInstaller.log"},
+        {"/tmp/d/ZAVRO.4.1.0.bin", 405, "CaldornZAVROInstaller.log"},
+        {"/tmp/d.4/ZAVRO", 411, temp + "OstrelZAVROInstaller.log"},  // only the file name counts
+        {"/tmp/d/4ZAVRO", 411, "CaldornZAVROInstaller.log"},         // no full stop: the first character
+        {"C:\\Temp\\setup.4.exe", 411, "CaldornZAVROInstaller.log"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstallerLogPath(c.package, c.product), c.log) << c.package;
+}
+
+TEST_F(InstallerLogScanTest, ScanReadsTheLogOfThePackageWithTheLanguagesMarker) {
+    ASSERT_TRUE(WriteFile(
+        m_sandbox->root() + "/tmp/OstrelZAVROInstaller.log",
+        Utf16("MSI (s) starting\r\nError 1920. Service failed to start.\r\nReturn value 3.\r\n", false)));
+    std::string out;
+    EXPECT_TRUE(FindInstallerLogFailure("/var/tmp/ZAVRO.5.1.0.bin", 411, 1033, out));
+    EXPECT_EQ(out, "Error 1920. Service failed to start.");
+    out.clear();
+    EXPECT_FALSE(FindInstallerLogFailure("/var/tmp/ZAVRO.5.1.0.bin", 405, 1033, out));  // another log name
+}
+
+}  // namespace

@@ -1,0 +1,116 @@
+// Elevation: what counts as elevated, and what the elevated copy is started with.
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+#include "platform/Elevation.h"
+#include "platform/ErrorCodes.h"
+#include "platform/KnownFolders.h"
+#include "support/TempFolder.h"
+#include "support/TestSandbox.h"
+
+namespace {
+
+using namespace zavro::platform;
+
+class ElevationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_sandbox = std::make_unique<zavro::test::TestSandbox>();
+        for (const char* name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR",
+                                 "XDG_DATA_HOME", "XDG_CONFIG_HOME", "ZAVRO_ELEVATE", "PKEXEC_UID"}) {
+            m_sandbox->SetEnv(name, std::nullopt);
+        }
+    }
+    void TearDown() override { m_sandbox.reset(); }
+    std::unique_ptr<zavro::test::TestSandbox> m_sandbox;
+};
+
+TEST_F(ElevationTest, PkexecCarriesDisplayAndSandbox) {
+    m_sandbox->SetEnv("DISPLAY", ":5");
+    m_sandbox->SetEnv("XAUTHORITY", "/home/u/.Xauthority");
+    EXPECT_EQ(
+        ElevationCommand("/media/x/zavro-setup", {"/PAGE", "0"}),
+        (std::vector<std::string>{"pkexec", "env", "DISPLAY=:5", "XAUTHORITY=/home/u/.Xauthority",
+                                  "ZAVRO_ROOT=" + m_sandbox->root(), "/media/x/zavro-setup", "/PAGE", "0"}));
+    // The installed program outside a sandbox is what the polkit action names.
+    m_sandbox->SetEnv("ZAVRO_ROOT", std::nullopt);
+    EXPECT_EQ(ElevationCommand("/usr/bin/zavro-setup", {"/U"}),
+              (std::vector<std::string>{"pkexec", "/usr/bin/zavro-setup", "/U"}));
+}
+
+TEST_F(ElevationTest, RecordedElevationReportsStartAndRefusal) {
+    zavro::test::TempFolder folder;
+    const std::string record = folder.Child("record");
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' > '" + record + "'");
+    EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {"/PROXYPASSWORD", "a b"}), ERROR_SUCCESS);
+    EXPECT_EQ(zavro::test::ReadFile(record), "/opt/x/zavro-setup\n/PROXYPASSWORD\na b\n");
+
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");
+    EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_CANCELLED);
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 1");
+    EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_ACCESS_DENIED);
+}
+
+// pkexec itself needs root and a polkit agent; a stand-in with its protocol (become the program once
+// authorised, exit 126 when refused) shows how the start is told from a refusal.
+TEST_F(ElevationTest, PkexecStartIsSeenWhenItBecomesTheProgram) {
+    zavro::test::TempFolder folder;
+    const std::string bin = folder.Child("bin");
+    const std::string record = folder.Child("record");
+    ASSERT_TRUE(zavro::test::WriteFile(folder.Child("bin/pkexec"),
+                                       "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + record +
+                                           "'\n"
+                                           "[ -e '" +
+                                           folder.Child("refuse") + "' ] && exit 126\nexec \"$@\"\n"));
+    ASSERT_EQ(::chmod(folder.Child("bin/pkexec").c_str(), 0755), 0);
+    const std::string program = folder.Child("copy");
+    const std::string started = folder.Child("started");
+    ASSERT_TRUE(zavro::test::WriteFile(
+        program, "#!/bin/sh\nexec >/dev/null 2>&1\necho \"$ZAVRO_ROOT $*\" > '" + started + "'\nsleep 5\n"));
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    m_sandbox->SetEnv("PATH", bin + ":/usr/bin:/bin");
+    m_sandbox->SetEnv("DISPLAY", ":7");
+
+    EXPECT_EQ(StartElevated(program, {"/PAGE", "0"}), ERROR_SUCCESS);
+    EXPECT_EQ(zavro::test::ReadFile(record),
+              "env\nDISPLAY=:7\nZAVRO_ROOT=" + m_sandbox->root() + "\n" + program + "\n/PAGE\n0\n");
+    for (int i = 0; i < 500 && zavro::test::ReadFile(started).empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(zavro::test::ReadFile(started), m_sandbox->root() + " /PAGE 0\n");
+
+    ASSERT_TRUE(zavro::test::WriteFile(folder.Child("refuse"), ""));
+    EXPECT_EQ(StartElevated(program, {}), ERROR_CANCELLED);
+
+    m_sandbox->SetEnv("PATH", folder.Child("empty"));
+    EXPECT_EQ(StartElevated(program, {}), ERROR_FILE_NOT_FOUND);
+}
+
+// The elevated copy keeps the settings of the user who started it: the restart continuation and the
+// reminder are that user's.
+TEST_F(ElevationTest, CopyStartedThroughPkexecUsesTheInvokingUsersHome) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs to run as root, as an elevated copy does";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string nobodyHome = nobody->pw_dir;
+    m_sandbox->SetEnv("ZAVRO_ROOT", std::nullopt);
+    m_sandbox->SetEnv("XDG_CONFIG_HOME", std::nullopt);
+    m_sandbox->SetEnv("HOME", "/root");
+    m_sandbox->SetEnv("PKEXEC_UID", std::to_string(nobody->pw_uid));
+    EXPECT_EQ(HomeFolder(), nobodyHome);
+    EXPECT_EQ(UserConfigFolder(), nobodyHome + "/.config");
+    m_sandbox->SetEnv("PKEXEC_UID", std::nullopt);
+    EXPECT_EQ(HomeFolder(), "/root");
+}
+
+TEST_F(ElevationTest, EffectiveUserCanBeStoodIn) {
+    m_sandbox->SetEnv("ZAVRO_EUID", "0");
+    EXPECT_TRUE(IsProcessElevated());
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+    EXPECT_FALSE(IsProcessElevated());
+}
+
+}  // namespace

@@ -1,0 +1,11 @@
+// zavro-msi: the installer database from a shell, for operators and tests.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "MsiCommands.h"
+
+int main(int argc, char** argv) {
+    return zavro::msi::RunMsiCommand(std::vector<std::string>(argv + 1, argv + argc), std::cout, std::cerr);
+}
