@@ -16,6 +16,7 @@
 #include "RegistrySnapshot.h"
 #include "ServiceControl.h"
 #include "SystemFiles.h"
+#include "detection/InstallerLogScan.h"
 #include "platform/InstanceLock.h"
 #include "platform/KnownFolders.h"
 
@@ -47,10 +48,6 @@ Outcome ReadOutcome() {
         outcome.problem = "ZAVRO_PRODUCT_OUTCOME=" + text + " is not one of restart, fail, fail:<Action>";
     }
     return outcome;
-}
-
-std::string FileName(const std::string& path) {
-    return fs::path(path).filename().string();
 }
 
 // Installs the program part of the package as the uninstaller.
@@ -168,8 +165,9 @@ int Installer::Run() {
             if (!ParsePackageInfo(packageIni, m_info, packageError)) m_info = PackageInfo{};
         }
     }
-    const std::string temp = platform::KnownFolderPath(platform::KnownFolder::Temp, true).value_or("/tmp");
-    m_log.emplace(InstallerLogPath(FileName(m_packagePath), m_info.productId, temp));
+    // Where the setup program will look for it: the temporary folder, made when missing.
+    platform::KnownFolderPath(platform::KnownFolder::Temp, true);
+    m_log.emplace(::InstallerLogPath(m_packagePath, m_info.productId));
     m_log->SetEcho(!m_commandLine.silent);
     m_log->Line("Package: " + m_packagePath);
     m_outcome = ReadOutcome();

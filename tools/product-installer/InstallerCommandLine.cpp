@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Process.h"
+
 namespace zavro::product {
 
 namespace {
@@ -53,51 +55,9 @@ bool ParseInstallerOptions(const std::string& text, InstallerCommandLine& line, 
 }  // namespace
 
 std::vector<std::string> SplitWindowsCommandLine(const std::string& text) {
-    std::vector<std::string> args;
-    std::string current;
-    bool inArgument = false;
-    bool quoted = false;
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '\\') {
-            size_t count = 0;
-            while (i < text.size() && text[i] == '\\') ++count, ++i;
-            inArgument = true;
-            if (i < text.size() && text[i] == '"') {
-                current.append(count / 2, '\\');
-                if (count % 2 == 1) {
-                    current.push_back('"');
-                    ++i;
-                }
-            } else {
-                current.append(count, '\\');
-            }
-            continue;
-        }
-        if (c == '"') {
-            inArgument = true;
-            // Inside a group, "" gives a literal quote and continues the group.
-            if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
-                current.push_back('"');
-                i += 2;
-                continue;
-            }
-            quoted = !quoted;
-            ++i;
-            continue;
-        }
-        if ((c == ' ' || c == '\t') && !quoted) {
-            if (inArgument) args.push_back(current);
-            current.clear();
-            inArgument = false;
-            ++i;
-            continue;
-        }
-        current.push_back(c);
-        inArgument = true;
-        ++i;
-    }
-    if (inArgument) args.push_back(current);
+    // The options are the arguments of a command line: a leading blank leaves its program empty.
+    std::vector<std::string> args = platform::SplitCommandLine(" " + text);
+    if (!args.empty()) args.erase(args.begin());
     return args;
 }
 

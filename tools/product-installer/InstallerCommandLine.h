@@ -11,9 +11,7 @@
 
 namespace zavro::product {
 
-// Splits a command-line text into arguments with the Windows rules: blanks separate arguments,
-// double quotes group, 2n backslashes before a quote give n backslashes and open or close a
-// group, 2n+1 give n backslashes and a literal quote, other backslashes are literal.
+// Splits the installer options after -v into arguments with the Windows rules (platform/Process.h).
 std::vector<std::string> SplitWindowsCommandLine(const std::string& text);
 
 enum class InstallerAction { Install, Uninstall, Help };

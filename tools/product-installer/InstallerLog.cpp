@@ -18,15 +18,6 @@ std::string Now(const char* format) {
 
 }  // namespace
 
-std::string InstallerLogPath(const std::string& packageFileName, int productId,
-                             const std::string& tempFolder) {
-    const auto dot = packageFileName.find('.');
-    const size_t tested = dot == std::string::npos ? 0 : dot + 1;
-    if (tested < packageFileName.size() && packageFileName[tested] == '4') return "CaldornZAVROInstaller.log";
-    const char* name = productId == 405 ? "OstrelZAVROGildmarkInstaller.log" : "OstrelZAVROInstaller.log";
-    return tempFolder + "/" + name;
-}
-
 InstallerLog::InstallerLog(const std::string& path) : m_path(path) {
     m_file = std::fopen(path.c_str(), "w");
     if (m_file) Line("=== Logging started: " + Now("%m/%d/%Y  %H:%M:%S") + " ===");

@@ -8,13 +8,7 @@
 
 namespace zavro::product {
 
-// Where the setup program looks for the log of a package file (its file name, without folder)
-// that installs product productId: packages whose name has the digit 4 right after its first full
-// stop (or, without a full stop, as its first character) keep "CaldornZAVROInstaller.log" in the
-// current folder; all others write to the temporary folder, the full edition (405) as
-// "OstrelZAVROGildmarkInstaller.log", the others as "OstrelZAVROInstaller.log".
-std::string InstallerLogPath(const std::string& packageFileName, int productId,
-                             const std::string& tempFolder);
+// The log's path is the one the setup program searches (detection/InstallerLogScan.h).
 
 class InstallerLog {
 public:

@@ -47,9 +47,7 @@ TEST_F(ProductPackageTest, InstallsEveryFileRegistrationAndItsLog) {
     EXPECT_EQ(MachineString("Software\\VODUZad", "Product"), "ZAVRO");
     EXPECT_EQ(MachineString("Software\\VODUZad", "Company"), "Ostrel Software");
 
-    EXPECT_EQ(MachineString(std::string("Software\\ZAVRO\\InstallerDatabase\\UpgradeCodes\\") + kUpgradeCode,
-                            kProductCode),
-              "");
+    EXPECT_EQ(MachineString(kInstallerDatabaseProduct, "UpgradeCode"), kUpgradeCode);
     const std::pair<const char*, const char*> properties[] = {{"ProductName", "ZAVRO Halvex 2012"},
                                                               {"Publisher", "Ostrel Software"},
                                                               {"VersionString", "5.1.0"},

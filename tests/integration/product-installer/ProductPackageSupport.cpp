@@ -4,6 +4,8 @@
 #include <fstream>
 #include <regex>
 
+#include "platform/ErrorCodes.h"
+#include "platform/InstallerDatabase.h"
 #include "platform/Registry.h"
 #include "support/BuildPaths.h"
 #include "support/TempFolder.h"
@@ -96,8 +98,9 @@ void ProductPackageTest::ExpectNothingInstalled() const {
     EXPECT_FALSE(MachineKeyExists("Software\\VODUZad"));
     EXPECT_FALSE(MachineKeyExists(kUninstallEntry));
     EXPECT_FALSE(MachineKeyExists(kInstallerDatabaseProduct));
-    EXPECT_FALSE(MachineString(
-        std::string("Software\\ZAVRO\\InstallerDatabase\\UpgradeCodes\\") + kUpgradeCode, kProductCode));
+    std::string related;
+    EXPECT_EQ(platform::EnumRelatedProducts(kUpgradeCode, 0, 0, related), platform::ERROR_NO_MORE_ITEMS)
+        << related;
 }
 
 }  // namespace zavro::test

@@ -17,7 +17,7 @@ inline constexpr const char* kUpgradeCode = "{FA0F7527-B8F1-4541-A077-22F7B78295
 inline constexpr const char* kUninstallEntry =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{5B0D3A6E-2C41-4F7E-9A51-0E8C1D7F4A21}";
 inline constexpr const char* kInstallerDatabaseProduct =
-    "Software\\ZAVRO\\InstallerDatabase\\Products\\{5B0D3A6E-2C41-4F7E-9A51-0E8C1D7F4A21}";
+    "Software\\ZAVRO Platform\\Installer\\Products\\{5B0D3A6E-2C41-4F7E-9A51-0E8C1D7F4A21}";
 // The low byte of 3010 and 1603: what the operating system passes on as the exit status.
 inline constexpr int kStatusRestart = 3010 & 0xFF;
 inline constexpr int kStatusFailure = 1603 & 0xFF;

@@ -57,7 +57,7 @@ TEST_F(UpgradeTest, AnOlderVersionWithItsOwnProductCodeIsReplaced) {
     const std::string olderCode = "{11111111-2222-3333-4444-555555555555}";
     const std::string olderUninstall =
         "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + olderCode;
-    const std::string olderProduct = "Software\\ZAVRO\\InstallerDatabase\\Products\\" + olderCode;
+    const std::string olderProduct = "Software\\ZAVRO Platform\\Installer\\Products\\" + olderCode;
     ASSERT_EQ(Install(PackVersion("4.9.0", std::nullopt, olderCode)).exitCode, 0) << LogText();
     ASSERT_TRUE(MachineKeyExists(olderUninstall));
 

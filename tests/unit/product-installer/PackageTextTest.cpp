@@ -1,30 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "InstallerLog.h"
 #include "PackageInfo.h"
 #include "SystemFiles.h"
 
 namespace zavro::product {
 namespace {
-
-TEST(InstallerLogPathTest, NamedAsTheSetupProgramLooksForIt) {
-    struct Case {
-        const char* package;
-        int product;
-        const char* path;
-    };
-    const Case cases[] = {
-        {"ZAVROSetup", 411, "/t/OstrelZAVROInstaller.log"},
-        {"ZAVROSetup", 405, "/t/OstrelZAVROGildmarkInstaller.log"},
-        {"5.1.0", 411, "/t/OstrelZAVROInstaller.log"},
-        {"5.4.0", 411, "CaldornZAVROInstaller.log"},  // a 4 after the first full stop
-        {"ZAVRO.4", 405, "CaldornZAVROInstaller.log"},
-        {"4setup", 411, "CaldornZAVROInstaller.log"},  // no full stop: the first character
-        {"ZAVRO.x.4", 411, "/t/OstrelZAVROInstaller.log"},
-        {"ZAVRO.", 411, "/t/OstrelZAVROInstaller.log"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(InstallerLogPath(c.package, c.product, "/t"), c.path) << c.package;
-}
 
 constexpr const char* kGoodIni = R"(# a comment
 product-id   = 411
