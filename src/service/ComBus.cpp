@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "log/ClientLog.h"
@@ -27,11 +28,12 @@ HRESULT Remember(HRESULT hr, const std::string& where, const std::string& detail
 
 const QString kConnectionName = QStringLiteral("zavro-service-bus");
 
-QDBusConnection Connect() {
+std::mutex g_busLock;
+std::string g_busAddress;  // the ZAVRO_SERVICE_BUS the connection was made for
+
+std::string WantedAddress() {
     const char* address = std::getenv("ZAVRO_SERVICE_BUS");
-    if (address && *address)
-        return QDBusConnection::connectToBus(QString::fromLocal8Bit(address), kConnectionName);
-    return QDBusConnection::connectToBus(QDBusConnection::SystemBus, kConnectionName);
+    return address ? address : "";
 }
 
 // The object's own interfaces as its introspection lists them (the bus's standard ones left out).
@@ -51,10 +53,15 @@ QStringList ObjectInterfaces(const QString& xml) {
 }  // namespace
 
 QDBusConnection ServiceBus() {
+    std::lock_guard<std::mutex> lock(g_busLock);
+    const std::string wanted = WantedAddress();
     QDBusConnection connection(kConnectionName);
-    if (connection.isConnected()) return connection;
+    if (connection.isConnected() && wanted == g_busAddress) return connection;
     QDBusConnection::disconnectFromBus(kConnectionName);
-    return Connect();
+    g_busAddress = wanted;
+    if (!wanted.empty())
+        return QDBusConnection::connectToBus(QString::fromStdString(wanted), kConnectionName);
+    return QDBusConnection::connectToBus(QDBusConnection::SystemBus, kConnectionName);
 }
 
 HRESULT NameOwner(const QString& busName, QString& owner) {

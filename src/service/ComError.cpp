@@ -16,8 +16,10 @@ HRESULT HResultFromCallError(const QDBusError& error, qint64 elapsedMs, int time
         case QDBusError::NoReply:
         case QDBusError::Timeout:
         case QDBusError::TimedOut:
-            // Qt reports its own time-out as NoReply too; only the clock tells them apart.
-            return elapsedMs + 100 >= timeoutMs ? RPC_E_TIMEOUT : RPC_E_DISCONNECTED;
+            // The bus says so when the service left without answering; a call that ran out of
+            // time is told apart by the clock (the library's timer may end it a little early).
+            if (error.message().contains(QLatin1String("recipient disconnected"))) return RPC_E_DISCONNECTED;
+            return elapsedMs * 10 >= static_cast<qint64>(timeoutMs) * 9 ? RPC_E_TIMEOUT : RPC_E_DISCONNECTED;
         case QDBusError::ServiceUnknown:
             // The process the object was bound to has gone.
             return RPC_E_DISCONNECTED;

@@ -113,6 +113,10 @@ void CServerConnection::SynchronizeOurConnectionState(bool force) {
                     "Our connection to the TQAM service is now alive.  Tell observers about the transition.");
                 m_bConnected = true;
                 changed = true;
+            } else {
+                // Objects that were made but do not answer are not kept: a later synchronisation
+                // would find them alive and never mark the connection as such.
+                Disconnect();
             }
         }
     }

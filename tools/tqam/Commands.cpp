@@ -104,6 +104,7 @@ int TimeoutOption(Arguments& arguments, int& seconds) {
         if (arguments[i] != "--timeout") continue;
         if (i + 1 >= arguments.size() || std::atoi(arguments[i + 1].c_str()) <= 0) {
             std::fprintf(stderr, "tqam: --timeout takes a number of seconds\n");
+            PrintUsage();
             return kUsage;
         }
         seconds = std::atoi(arguments[i + 1].c_str());
@@ -120,9 +121,8 @@ int RunStatus(const Arguments& arguments) {
     if (!Usage(arguments, 0)) return kUsage;
     bool running = OpenTQAMServiceExistsEvent();
     std::printf("service: %s\n", running ? "running" : "not running");
-    CServerConnectionInstance* connection = CServerConnectionInstance::Current();
-    connection->SynchronizeOurConnectionState(false);
-    bool alive = connection->IsConnected();
+    // The connection was tried when tqam started; not again, so a hung service costs one time-out.
+    bool alive = CServerConnectionInstance::Current()->IsConnected();
     std::printf("connection: %s\n", alive ? "alive" : "not connected");
     if (!alive) return Fail("connecting to the product service");
     std::string folder;

@@ -122,7 +122,10 @@ WatchResult Watch(const std::function<bool()>& start, int timeoutSeconds, std::s
     if (!coupler.Advise(&printer)) {
         detail = "the service's events cannot be received (no connection to the service)";
     } else if (!start()) {
-        detail = "the service did not start the work";
+        const ServiceCallError& error = LastServiceCallError();
+        detail = error.hr == 0 ? std::string("the service did not start the work")
+                               : error.where + " failed with " + zavro::platform::HResultText(error.hr) +
+                                     " (" + error.detail + ")";
     } else {
         result = waiter.Run(timeoutSeconds, detail);
     }

@@ -2,10 +2,9 @@
 
 #include <unistd.h>
 
-#include <QTimer>
-
 #include "Faults.h"
 #include "ScanControlEventsProxy.h"
+#include "ServiceExit.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 
@@ -77,9 +76,8 @@ void CScanControlObject::SendDetails(const ScanProgress& p) {
                                           p.currentPid);
     });
     if (CurrentFaults().exitDuring.count("scan")) {
-        // Give the event a moment on the wire, then vanish as a crashing service would.
         Log(LOG_LEVEL_ERROR, "Scan", "Injected fault: exiting in the middle of the scan.");
-        QTimer::singleShot(200, [] { ::_exit(3); });
+        ExitAfterSending();
     }
 }
 

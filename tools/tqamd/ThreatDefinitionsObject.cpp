@@ -3,12 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QTimer>
 #include <ctime>
 
 #include "DefinitionsEngine.h"
 #include "Faults.h"
 #include "ProductFolders.h"
+#include "ServiceExit.h"
 #include "ThreatDefinitionsEventsProxy.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
@@ -146,7 +146,7 @@ void CThreatDefinitionsObject::SendMerge(int32_t status, int32_t count, int32_t 
     });
     if (status == kMergeProgress && CurrentFaults().exitDuring.count("merge")) {
         Log(LOG_LEVEL_ERROR, "ApplyThreatUpdate", "Injected fault: exiting in the middle of the merge.");
-        QTimer::singleShot(200, [] { ::_exit(3); });
+        ExitAfterSending();
     }
 }
 
