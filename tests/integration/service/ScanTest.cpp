@@ -76,6 +76,29 @@ TEST_F(ServiceTest, AnAdviseWithoutTheServiceHappensWhenTheServiceComes) {
     EXPECT_EQ(CountMessage("Successfully unsubscribed from ServerConnection state changes."), 1);
 }
 
+// An implementation that ends the advise from inside an event: the sink object outlives the
+// event it is delivering, and nothing reaches the implementation afterwards.
+TEST_F(ServiceTest, UnadvisingFromInsideAnEventIsSafe) {
+    StartService();
+    CServerConnectionInstance connection;
+    CScanSinkCoupler coupler;
+    struct Quitter : ScanRecorder {
+        CScanSinkCoupler* coupler = nullptr;
+        void ScanProgressStateCB(int32_t state, bool flag) override {
+            ScanRecorder::ScanProgressStateCB(state, flag);
+            coupler->Unadvise();
+        }
+    } recorder;
+    recorder.coupler = &coupler;
+    ASSERT_TRUE(coupler.Advise(&recorder));
+    ASSERT_TRUE(ClientUtils::StartScan());
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.states.empty(); }));
+    Pump(std::chrono::milliseconds(1000));
+    EXPECT_EQ(recorder.states.size(), 1u);
+    EXPECT_EQ(recorder.details, 0);
+    EXPECT_FALSE(coupler.IsAdvised());
+}
+
 TEST_F(ServiceTest, TheProcessScanRunsToItsEndWithTheStatesTheInstallerReads) {
     StartService();
     CServerConnectionInstance connection;
