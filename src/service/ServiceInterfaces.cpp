@@ -12,6 +12,7 @@
 #include "ThreatDefinitionsProxy.h"
 #include "service/CallTimeouts.h"
 #include "service/ComBus.h"
+#include "service/QtText.h"
 
 #define ZAVRO_TQ_CLASS(Name, Interface, Object) \
     const ComClass Name = {#Name, #Interface, "/com/ostrel/TQAM/" #Object, "com.ostrel.TQAM." #Object};
@@ -29,16 +30,10 @@ ZAVRO_TQ_CLASS(CLSID_TQHIPS, ITQHIPS, HIPS)
 using zavro::service::kCallTimeoutMs;
 using zavro::service::kLivenessTimeoutMs;
 using zavro::service::RemoteObject;
+using zavro::service::ToQString;
+using zavro::service::ToU16String;
 
 namespace {
-
-QString ToQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::u16string ToU16(const QString& text) {
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
-}
 
 // The shared shapes of the calls: configuration text out, configuration text in, no arguments.
 template <class P>
@@ -46,7 +41,7 @@ HRESULT GetText(RemoteObject& remote, const char* method, QDBusPendingReply<QStr
                 std::u16string& text) {
     QDBusPendingReply<QString> reply;
     HRESULT hr = remote.Invoke<P>(method, kCallTimeoutMs, reply, [&](P& p) { return (p.*call)(); });
-    if (zavro::platform::SUCCEEDED(hr)) text = ToU16(reply.value());
+    if (zavro::platform::SUCCEEDED(hr)) text = ToU16String(reply.value());
     return hr;
 }
 
@@ -148,7 +143,7 @@ HRESULT ITQThreatDefinitions::GetLocalDefVersion(uint32_t& version, std::u16stri
         [&](ThreatDefinitionsProxy& p) { return p.GetLocalDefVersion(ToQString(date)); });
     if (zavro::platform::SUCCEEDED(hr)) {
         version = reply.argumentAt<0>();
-        date = ToU16(reply.argumentAt<1>());
+        date = ToU16String(reply.argumentAt<1>());
     }
     return hr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +10,7 @@
 #include "Usage.h"
 #include "lmx/Serialization.h"
 #include "platform/HResult.h"
+#include "platform/Utf.h"
 #include "service/ClientUtils.h"
 #include "service/ServerConnection.h"
 #include "service/ServiceExistsEvent.h"
@@ -72,13 +74,8 @@ int StoreDocument(const std::string& path, bool (*set)(const Document&), const c
     int code = 0;
     std::string error;
     bool ok;
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-        static_cast<uint8_t>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1])
-                                                                               << 8);
-        ok = lmx::Deserialize(text, document, &code, &error);
+    if (zavro::platform::StartsWithUtf16LeBom(bytes)) {
+        ok = lmx::Deserialize(zavro::platform::Utf16LeBytesToText(bytes), document, &code, &error);
     } else {
         ok = lmx::DeserializeBytes(std::string_view(bytes), document, &code, &error);
     }
@@ -178,7 +175,11 @@ int RunApplyDefs(const Arguments& given) {
     int seconds;
     if (TimeoutOption(arguments, seconds) != kOk || !Usage(arguments, 1)) return kUsage;
     std::string detail;
-    return Watched(WatchDefinitions(arguments[0], seconds, detail), detail, "applying the definitions");
+    // The service resolves the path on its own, from its own working folder.
+    std::error_code error;
+    std::filesystem::path package = std::filesystem::absolute(arguments[0], error);
+    return Watched(WatchDefinitions(error ? arguments[0] : package.string(), seconds, detail), detail,
+                   "applying the definitions");
 }
 
 int RunEnableAp(const Arguments& arguments) {

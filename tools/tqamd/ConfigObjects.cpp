@@ -2,16 +2,12 @@
 
 #include "ProductFolders.h"
 #include "log/ClientLog.h"
+#include "service/QtText.h"
 
 using namespace zavro::platform;
 
-namespace {
-
-QString ToQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+using zavro::service::ToQString;
+using zavro::service::ToU16String;
 
 QString CConfigObject::GetConfig() {
     if (Intercept("GetConfig")) return {};
@@ -28,8 +24,7 @@ QString CConfigObject::GetConfig() {
 void CConfigObject::SetConfig(const QString& xml) {
     if (Intercept("SetConfig")) return;
     std::string error;
-    std::u16string text(reinterpret_cast<const char16_t*>(xml.utf16()), static_cast<size_t>(xml.size()));
-    HRESULT hr = WriteConfig(m_kind, text, error);
+    HRESULT hr = WriteConfig(m_kind, ToU16String(xml), error);
     if (FAILED(hr)) {
         Refuse("SetConfig", hr, error);
         return;

@@ -91,25 +91,9 @@ std::u16string FactoryText(ConfigKind kind) {
 }
 
 std::u16string Decode(const std::string& bytes) {
-    if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
-        static_cast<uint8_t>(bytes[1]) == 0xFE) {
-        std::u16string text;
-        for (size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text += static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1])
-                                                                               << 8);
-        return text;
-    }
+    if (StartsWithUtf16LeBom(bytes)) return Utf16LeBytesToText(bytes);
     size_t start = bytes.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
     return Utf8ToUtf16(std::string_view(bytes).substr(start));
-}
-
-std::string Encode(const std::u16string& text) {
-    std::string bytes("\xFF\xFE");
-    for (char16_t unit : text) {
-        bytes += static_cast<char>(unit & 0xFF);
-        bytes += static_cast<char>(unit >> 8);
-    }
-    return bytes;
 }
 
 // Write to a temporary file beside the target, flush it to disk, then rename over the target.
@@ -148,7 +132,7 @@ HRESULT Store(ConfigKind kind, const std::u16string& text, std::string& error) {
         error = "the configuration folder is unknown";
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
-    return ReplaceFile(path, Encode(text), error);
+    return ReplaceFile(path, Utf16LeBytesWithBom(text), error);
 }
 
 }  // namespace
