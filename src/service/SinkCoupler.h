@@ -64,6 +64,8 @@ public:
                       "There is no connection to the TQAM service.  Not advising.");
             return false;
         }
+        // A second advise replaces the first: two live sinks would deliver every event twice.
+        if (m_pSink) Unadvise();
         HRESULT hr = Delegate::CreateInstance(&m_pSink);
         if (zavro::platform::FAILED(hr)) {
             ClientLog(LOG_LEVEL_ERROR, kSystem, context.c_str(),

@@ -47,8 +47,11 @@ TEST_F(ServiceTest, EventsReachTheImplementationOnlyWhileAdvised) {
     ASSERT_TRUE(ClientUtils::GetScanProperties(scan));
 
     ASSERT_TRUE(coupler.Advise(&advised));
+    ASSERT_TRUE(coupler.Advise(nullptr)) << "advising again re-uses the implementation";
     ASSERT_TRUE(ClientUtils::SetScanProperties(scan));
     EXPECT_TRUE(PumpUntil([&] { return advised.configChanges == 1; }));
+    Pump(std::chrono::milliseconds(300));
+    EXPECT_EQ(advised.configChanges, 1) << "one sink, one event";
     EXPECT_EQ(never.configChanges, 0);
 
     ASSERT_TRUE(coupler.Unadvise());
