@@ -30,6 +30,11 @@ std::string Configuration(const std::string& socketFolder) {
 }  // namespace
 
 bool PrivateBus::Start(const std::string& folder, std::string& error) {
+    return StartWithConfiguration(folder, Configuration("@SOCKET@"), error);
+}
+
+bool PrivateBus::StartWithConfiguration(const std::string& folder, const std::string& configuration,
+                                        std::string& error) {
     const std::string program = FindProgram("dbus-daemon");
     if (program.empty()) {
         error = "dbus-daemon is not installed (Debian package dbus-daemon)";
@@ -38,7 +43,10 @@ bool PrivateBus::Start(const std::string& folder, std::string& error) {
     std::filesystem::create_directories(folder + "/socket");
     const std::string config = folder + "/bus.conf";
     const std::string output = folder + "/bus.out";
-    WriteFile(config, Configuration(folder + "/socket"));
+    std::string text = configuration;
+    for (size_t at; (at = text.find("@SOCKET@")) != std::string::npos;)
+        text.replace(at, 8, folder + "/socket");
+    WriteFile(config, text);
     if (!m_process.Start({program, "--config-file=" + config, "--print-address", "--nofork"}, output)) {
         error = "dbus-daemon could not be started";
         return false;

@@ -19,6 +19,9 @@ public:
     // Starts the bus with its configuration, socket and output in folder; false with error
     // when dbus-daemon is missing or gives no address.
     bool Start(const std::string& folder, std::string& error);
+    // The same with a configuration of the caller's; "@SOCKET@" in it stands for the socket's folder.
+    bool StartWithConfiguration(const std::string& folder, const std::string& configuration,
+                                std::string& error);
     void Stop();
     // The bus's address, for ZAVRO_SERVICE_BUS.
     const std::string& address() const { return m_address; }
