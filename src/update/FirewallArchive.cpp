@@ -2,8 +2,8 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -14,6 +14,7 @@
 
 #include "platform/KnownFolders.h"
 #include "update/QuorlLog.h"
+#include "update/RarArchiveScan.h"
 #include "update/ThreatUpdate.h"
 
 namespace zavro::update {
@@ -72,17 +73,6 @@ std::string Join(const std::vector<std::string>& parts) {
     return joined;
 }
 
-// Reads a little-endian varint of RAR 5 headers; false past the end.
-bool ReadVarint(const unsigned char* data, size_t size, size_t& at, uint64_t& value) {
-    value = 0;
-    for (int shift = 0; at < size && shift < 64; shift += 7) {
-        const unsigned char byte = data[at++];
-        value |= uint64_t{byte & 0x7Fu} << shift;
-        if ((byte & 0x80) == 0) return true;
-    }
-    return false;
-}
-
 const char* ArchiveError(archive* a) {
     const char* text = archive_error_string(a);
     return text ? text : "unknown error";
@@ -136,7 +126,7 @@ bool PlaceEntry(archive_entry* entry, const std::string& folder) {
 }
 
 // Copies the entry's data to the disk writer; false (logged) on a read or write error.
-bool CopyData(archive* reader, archive* disk, const char* name) {
+bool CopyData(archive* reader, archive* disk, const char* name, uLong& crc) {
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
@@ -148,6 +138,7 @@ bool CopyData(archive* reader, archive* disk, const char* name) {
                         ArchiveError(reader));
             return false;
         }
+        crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(size));
         if (archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
             LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name,
                         ArchiveError(disk));
@@ -184,42 +175,15 @@ bool LinkTargetInsideFolder(const std::string& relativePath, const std::string& 
     return SplitInside(resolved, resolvedParts);
 }
 
-bool IsMultiVolumeArchive(const std::string& archivePath) {
-    const int fd = ::open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::array<unsigned char, 64> head{};
-    const ssize_t got = ::read(fd, head.data(), head.size());
-    ::close(fd);
-    if (got < 0) return false;
-    const size_t size = static_cast<size_t>(got);
-    static constexpr unsigned char kRar4[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x00};
-    static constexpr unsigned char kRar5[] = {'R', 'a', 'r', '!', 0x1A, 0x07, 0x01, 0x00};
-    constexpr uint16_t kRar4VolumeFlag = 0x0001;
-    constexpr uint64_t kRar5VolumeFlag = 0x0001;
-    if (size >= sizeof kRar4 + 5 && std::equal(std::begin(kRar4), std::end(kRar4), head.begin())) {
-        // Main header: CRC (2), type 0x73 (1), flags (2).
-        const unsigned char* main = head.data() + sizeof kRar4;
-        return main[2] == 0x73 && ((main[3] | (main[4] << 8)) & kRar4VolumeFlag) != 0;
-    }
-    if (size >= sizeof kRar5 && std::equal(std::begin(kRar5), std::end(kRar5), head.begin())) {
-        // Main header: CRC32 (4), size, type 1, header flags, [extra size], [data size], archive flags.
-        size_t at = sizeof kRar5 + 4;
-        uint64_t headerSize = 0, type = 0, flags = 0, skip = 0, archiveFlags = 0;
-        if (!ReadVarint(head.data(), size, at, headerSize) || !ReadVarint(head.data(), size, at, type) ||
-            type != 1 || !ReadVarint(head.data(), size, at, flags)) {
-            return false;
-        }
-        if ((flags & 0x1) && !ReadVarint(head.data(), size, at, skip)) return false;
-        if ((flags & 0x2) && !ReadVarint(head.data(), size, at, skip)) return false;
-        return ReadVarint(head.data(), size, at, archiveFlags) && (archiveFlags & kRar5VolumeFlag) != 0;
-    }
-    return false;
-}
-
 int ExtractFirewallArchive(const std::string& archivePath, const std::string& folder) {
     if (archivePath.empty() || folder.empty()) return -1;
+    const RarArchiveScan scan = ScanRarArchive(archivePath);
+    if (scan.format == RarArchiveScan::Format::Unknown) {
+        LOG_ARCHIVE(LOG_LEVEL_ERROR, "The file <%s> is not a RAR archive.", archivePath.c_str());
+        return -1;
+    }
     // The next volume of a set is never at hand: refuse the set rather than extract part of it.
-    if (IsMultiVolumeArchive(archivePath)) {
+    if (scan.multiVolume) {
         LOG_ARCHIVE(LOG_LEVEL_ERROR,
                     "The archive <%s> is one volume of a multi-volume set; the next volume is not available.",
                     archivePath.c_str());
@@ -249,6 +213,7 @@ int ExtractFirewallArchive(const std::string& archivePath, const std::string& fo
         return -1;
     }
     archive_entry* entry = nullptr;
+    size_t entryIndex = 0;
     int next;
     while ((next = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
         const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
@@ -258,10 +223,25 @@ int ExtractFirewallArchive(const std::string& archivePath, const std::string& fo
                         ArchiveError(disk.get()));
             return -1;
         }
-        if (archive_entry_size(entry) > 0 && !CopyData(reader.get(), disk.get(), name.c_str())) return -1;
-        if (archive_write_finish_entry(disk.get()) != ARCHIVE_OK) {
+        // The library does not check stored RAR 4 entries, nor notice one cut short: the CRC
+        // in the header does. A file that is not whole does not stay.
+        const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
+        const size_t index = entryIndex++;
+        uLong crc = crc32(0L, Z_NULL, 0);
+        bool whole = archive_entry_size(entry) <= 0 || CopyData(reader.get(), disk.get(), name.c_str(), crc);
+        if (whole && archive_write_finish_entry(disk.get()) != ARCHIVE_OK) {
             LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
                         ArchiveError(disk.get()));
+            whole = false;
+        }
+        if (whole && isFile && scan.format == RarArchiveScan::Format::Rar4 &&
+            (index >= scan.entryCrcs.size() || scan.entryCrcs[index] != crc)) {
+            LOG_ARCHIVE(LOG_LEVEL_ERROR,
+                        "The archive entry <%s> is damaged: its data does not match its CRC.", name.c_str());
+            whole = false;
+        }
+        if (!whole) {
+            if (isFile) ::unlink(archive_entry_pathname(entry));
             return -1;
         }
     }

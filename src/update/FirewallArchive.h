@@ -19,7 +19,4 @@ bool EntryPathInsideFolder(const std::string& entryName, std::string& relativePa
 // Whether a symbolic link stored at relativePath with this target stays inside the folder.
 bool LinkTargetInsideFolder(const std::string& relativePath, const std::string& target);
 
-// Whether the archive file announces itself as one volume of a multi-volume set (RAR 4 or 5).
-bool IsMultiVolumeArchive(const std::string& archivePath);
-
 }  // namespace zavro::update
