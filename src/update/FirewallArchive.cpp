@@ -2,17 +2,16 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <libdeflate.h>
 #include <unistd.h>
-#include <zlib.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdint>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "platform/KnownFolders.h"
+#include "update/ExtractionFolder.h"
 #include "update/QuorlLog.h"
 #include "update/RarArchiveScan.h"
 #include "update/ThreatUpdate.h"
@@ -28,9 +27,6 @@ constexpr size_t kReadBlockBytes = 1 << 20;
 
 struct ArchiveCloser {
     void operator()(archive* a) const { archive_read_free(a); }
-};
-struct DiskCloser {
-    void operator()(archive* a) const { archive_write_free(a); }
 };
 
 // The parts of a name; false when a ".." part or a drive prefix ("C:") would leave the folder.
@@ -78,12 +74,12 @@ const char* ArchiveError(archive* a) {
     return text ? text : "unknown error";
 }
 
-// Checks an entry and points it into the folder; false (logged) when it must not be written.
-bool PlaceEntry(archive_entry* entry, const std::string& folder) {
-    const char* rawName = archive_entry_pathname(entry);
-    if (!rawName) rawName = archive_entry_pathname_utf8(entry);
-    const std::string name = rawName ? rawName : "";
-    std::string relative;
+// The folders below the root that are known to be real folders, not links: an entry is never
+// written through a link, which could lead out of the root. Checked once per folder (the
+
+// What an entry is, checked: its path inside the folder and, for a hard link, the path it
+// links to. False (logged) when it must not be written.
+bool CheckEntry(archive_entry* entry, const std::string& name, std::string& relative, std::string& hardlink) {
     if (!EntryPathInsideFolder(name, relative)) {
         LOG_ARCHIVE(LOG_LEVEL_ERROR,
                     "The archive entry <%s> would be written outside the firewall definitions folder; the "
@@ -109,24 +105,22 @@ bool PlaceEntry(archive_entry* entry, const std::string& folder) {
             return false;
         }
     }
-    if (const char* hardlink = archive_entry_hardlink(entry)) {
-        std::string linkedPath;
-        if (!EntryPathInsideFolder(hardlink, linkedPath)) {
+    hardlink.clear();
+    if (const char* linked = archive_entry_hardlink(entry)) {
+        if (!EntryPathInsideFolder(linked, hardlink) || hardlink.empty()) {
             LOG_ARCHIVE(
                 LOG_LEVEL_ERROR,
                 "The archive entry <%s> is a link to <%s> outside the firewall definitions folder; the "
                 "archive is refused.",
-                name.c_str(), hardlink);
+                name.c_str(), linked);
             return false;
         }
-        archive_entry_set_hardlink(entry, (folder + "/" + linkedPath).c_str());
     }
-    archive_entry_set_pathname(entry, relative.empty() ? folder.c_str() : (folder + "/" + relative).c_str());
     return true;
 }
 
-// Copies the entry's data to the disk writer; false (logged) on a read or write error.
-bool CopyData(archive* reader, archive* disk, const char* name, uLong& crc) {
+// Copies the entry's data into fd; false (logged) on a read or write error.
+bool CopyData(archive* reader, int fd, const std::string& name, uint32_t& crc) {
     for (;;) {
         const void* block = nullptr;
         size_t size = 0;
@@ -134,17 +128,67 @@ bool CopyData(archive* reader, archive* disk, const char* name, uLong& crc) {
         const int read = archive_read_data_block(reader, &block, &size, &offset);
         if (read == ARCHIVE_EOF) return true;
         if (read != ARCHIVE_OK) {
-            LOG_ARCHIVE(LOG_LEVEL_ERROR, "Reading the archive entry <%s> failed: %s", name,
+            LOG_ARCHIVE(LOG_LEVEL_ERROR, "Reading the archive entry <%s> failed: %s", name.c_str(),
                         ArchiveError(reader));
             return false;
         }
-        crc = crc32(crc, static_cast<const Bytef*>(block), static_cast<uInt>(size));
-        if (archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
-            LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name,
-                        ArchiveError(disk));
-            return false;
+        crc = libdeflate_crc32(crc, block, size);
+        const char* bytes = static_cast<const char*>(block);
+        for (size_t written = 0; written < size;) {
+            const ssize_t n =
+                ::pwrite(fd, bytes + written, size - written, offset + static_cast<off_t>(written));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
+                            std::strerror(errno));
+                return false;
+            }
+            written += static_cast<size_t>(n);
         }
     }
+}
+
+// Writes a checked file entry. A file that is not whole (a read error, or data that does not
+// match the CRC its header records: the library checks neither stored RAR 4 entries nor one
+// cut short) does not stay.
+bool WriteFileEntry(archive* reader, archive_entry* entry, const std::string& name,
+                    const std::string& relative, const uint32_t* expectedCrc, ExtractionFolder& folder) {
+    std::string error;
+    const int fd = folder.CreateFile(relative, (archive_entry_perm(entry) & 0777) | 0600, error);
+    if (fd < 0) {
+        LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
+                    error.c_str());
+        return false;
+    }
+    uint32_t crc = 0;
+    const bool copied = CopyData(reader, fd, name, crc) && ::ftruncate(fd, archive_entry_size(entry)) == 0;
+    bool whole = folder.FinishFile(fd, archive_entry_mtime(entry), error) && copied;
+    if (whole && expectedCrc && *expectedCrc != crc) {
+        LOG_ARCHIVE(LOG_LEVEL_ERROR, "The archive entry <%s> is damaged: its data does not match its CRC.",
+                    name.c_str());
+        whole = false;
+    }
+    if (!whole) folder.RemoveFile(relative);
+    return whole;
+}
+
+bool WriteOtherEntry(archive_entry* entry, const std::string& name, const std::string& relative,
+                     const std::string& hardlink, ExtractionFolder& folder) {
+    if (relative.empty()) return true;  // the folder itself
+    std::string error;
+    bool written;
+    if (!hardlink.empty()) {
+        written = folder.MakeHardLink(relative, hardlink, error);
+    } else if (archive_entry_filetype(entry) == AE_IFDIR) {
+        written = folder.MakeFolder(relative, error);
+    } else {
+        written = folder.MakeSymlink(relative, archive_entry_symlink(entry), error);
+    }
+    if (!written) {
+        LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
+                    error.c_str());
+    }
+    return written;
 }
 
 }  // namespace
@@ -189,24 +233,18 @@ int ExtractFirewallArchive(const std::string& archivePath, const std::string& fo
                     archivePath.c_str());
         return -1;
     }
-    if (!zavro::platform::CreateFolderTree(folder)) {
-        LOG_ARCHIVE(LOG_LEVEL_ERROR, "The firewall definitions folder <%s> cannot be created.",
-                    folder.c_str());
+    ExtractionFolder target;
+    std::string error;
+    if (!zavro::platform::CreateFolderTree(folder) || !target.Open(folder, error)) {
+        LOG_ARCHIVE(LOG_LEVEL_ERROR, "The firewall definitions folder <%s> cannot be used. %s",
+                    folder.c_str(), error.c_str());
         return -1;
     }
-    // The real path: the secure-symlink check of the writer refuses any link on the way, also
-    // one above the folder that the user chose.
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-    if (!real) return -1;
-    const std::string root = real.get();
 
     std::unique_ptr<archive, ArchiveCloser> reader(archive_read_new());
-    std::unique_ptr<archive, DiskCloser> disk(archive_write_disk_new());
-    if (!reader || !disk) return -1;
+    if (!reader) return -1;
     archive_read_support_format_rar(reader.get());
     archive_read_support_format_rar5(reader.get());
-    archive_write_disk_set_options(
-        disk.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
     if (archive_read_open_filename(reader.get(), archivePath.c_str(), kReadBlockBytes) != ARCHIVE_OK) {
         LOG_ARCHIVE(LOG_LEVEL_ERROR, "The archive <%s> cannot be read: %s", archivePath.c_str(),
                     ArchiveError(reader.get()));
@@ -216,34 +254,23 @@ int ExtractFirewallArchive(const std::string& archivePath, const std::string& fo
     size_t entryIndex = 0;
     int next;
     while ((next = archive_read_next_header(reader.get(), &entry)) == ARCHIVE_OK) {
-        const std::string name = archive_entry_pathname(entry) ? archive_entry_pathname(entry) : "";
-        if (!PlaceEntry(entry, root)) return -1;
-        if (archive_write_header(disk.get(), entry) != ARCHIVE_OK) {
-            LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
-                        ArchiveError(disk.get()));
-            return -1;
-        }
-        // The library does not check stored RAR 4 entries, nor notice one cut short: the CRC
-        // in the header does. A file that is not whole does not stay.
-        const bool isFile = archive_entry_filetype(entry) == AE_IFREG;
+        const char* rawName = archive_entry_pathname(entry);
+        if (!rawName) rawName = archive_entry_pathname_utf8(entry);
+        const std::string name = rawName ? rawName : "";
+        std::string relative, hardlink;
+        if (!CheckEntry(entry, name, relative, hardlink)) return -1;
         const size_t index = entryIndex++;
-        uLong crc = crc32(0L, Z_NULL, 0);
-        bool whole = archive_entry_size(entry) <= 0 || CopyData(reader.get(), disk.get(), name.c_str(), crc);
-        if (whole && archive_write_finish_entry(disk.get()) != ARCHIVE_OK) {
-            LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
-                        ArchiveError(disk.get()));
-            whole = false;
+        if (archive_entry_filetype(entry) != AE_IFREG || !hardlink.empty()) {
+            if (!WriteOtherEntry(entry, name, relative, hardlink, target)) return -1;
+            continue;
         }
-        if (whole && isFile && scan.format == RarArchiveScan::Format::Rar4 &&
-            (index >= scan.entryCrcs.size() || scan.entryCrcs[index] != crc)) {
-            LOG_ARCHIVE(LOG_LEVEL_ERROR,
-                        "The archive entry <%s> is damaged: its data does not match its CRC.", name.c_str());
-            whole = false;
+        // RAR 4 headers carry each entry's CRC; an entry beyond the headers read is damaged.
+        static constexpr uint32_t kNoCrc = 0xFFFFFFFFu;
+        const uint32_t* expectedCrc = nullptr;
+        if (scan.format == RarArchiveScan::Format::Rar4) {
+            expectedCrc = index < scan.entryCrcs.size() ? &scan.entryCrcs[index] : &kNoCrc;
         }
-        if (!whole) {
-            if (isFile) ::unlink(archive_entry_pathname(entry));
-            return -1;
-        }
+        if (!WriteFileEntry(reader.get(), entry, name, relative, expectedCrc, target)) return -1;
     }
     if (next != ARCHIVE_EOF) {
         LOG_ARCHIVE(LOG_LEVEL_ERROR, "Reading the archive <%s> failed: %s", archivePath.c_str(),

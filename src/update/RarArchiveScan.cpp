@@ -1,6 +1,6 @@
 #include "update/RarArchiveScan.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,7 +59,7 @@ void ScanRar4(std::FILE* file, RarArchiveScan& scan) {
             size - kRar4BaseHeader) {
             return;
         }
-        const uint32_t crc = crc32(0L, header.data() + 2, static_cast<uInt>(size - 2)) & 0xFFFF;
+        const uint32_t crc = libdeflate_crc32(0, header.data() + 2, size - 2) & 0xFFFF;
         if (crc != Le16(base)) return;
 
         uint64_t dataSize = 0;
