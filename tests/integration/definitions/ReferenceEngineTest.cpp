@@ -106,6 +106,14 @@ TEST_F(ReferenceEngineTest, QuorlFillsAFirewallFolderFromAPublishedArchive) {
     EXPECT_THAT(result.output, HasSubstr("state 3 (updated)\nstatus 200\n"));
     EXPECT_EQ(ReadFile(folder + "/zones/lan.zone"), "10.0.0.0/8");
 
+    // Without the engine on the library path the threat update cannot start.
+    m_sandbox.SetEnv("LD_LIBRARY_PATH", std::nullopt);
+    const ProgramResult noEngine = Quorl({"threat-update", "--verbose"});
+    EXPECT_EQ(noEngine.exitCode, 1) << noEngine.output;
+    EXPECT_THAT(noEngine.output,
+                HasSubstr("Unable to load the library tqte.dll. Updates will not be applied."));
+    EXPECT_THAT(noEngine.output, HasSubstr("state 7 (failed)\nstatus 0\n"));
+
     const ProgramResult usage = Quorl({"firewall-update"});
     EXPECT_EQ(usage.exitCode, 2);
     EXPECT_THAT(usage.output, HasSubstr("--folder is required"));

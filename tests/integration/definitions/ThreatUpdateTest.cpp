@@ -8,6 +8,8 @@
 #include <filesystem>
 
 #include "DefinitionsFixture.h"
+#include "platform/Utf.h"
+#include "support/TinyproxyServer.h"
 
 namespace zavro::test {
 namespace {
@@ -195,6 +197,30 @@ TEST_F(ThreatUpdateTest, NothingIsRequestedWithoutAnEngineVersionOrAFolder) {
         EXPECT_TRUE(Logged(c.message));
     }
     EXPECT_FALSE(m_service.AccessLogContains("package=ThreatDef"));
+}
+
+TEST_F(ThreatUpdateTest, ThroughAProxyWithCredentials) {
+    TinyproxyServer proxy(ProxyCredentials{"zavro", "s3cret"});
+    ASSERT_TRUE(proxy.Start()) << proxy.Error();
+    Script("100", "corrupt\nok\n");
+    const std::u16string url = platform::Utf8ToUtf16(BaseUrl()),
+                         downloads = platform::Utf8ToUtf16(Downloads()),
+                         host = platform::Utf8ToUtf16(proxy.Address());
+    UpdateProgressRecorder progress;
+    uint32_t status = 0;
+    const int32_t result = ThreatUpdateViaProxy(host.c_str(), proxy.Port(), 1, nullptr, u"zavro", u"s3cret",
+                                                url.c_str(), 411, u"5.0.0", u"000", u"", 0, u"Caldorn",
+                                                u"ThreatDef", u"EN", u"", downloads.c_str(), u"Definitions",
+                                                &status, 0, &UpdateProgressRecorder::Callback, &progress);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(progress.FinalState(), QUORL_STATE_SUCCEEDED);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version", "apply defs-101.bin|defs-102.bin",
+                                           "apply defs-100.bin|defs-101.bin|defs-102.bin", "version"));
+    // The manifests, the packages and the failure report all went through the proxy.
+    const std::string log = proxy.Log();
+    EXPECT_THAT(log, ::testing::HasSubstr("getmanifest=1"));
+    EXPECT_THAT(log, ::testing::HasSubstr("defs-100.bin"));
+    EXPECT_THAT(log, ::testing::HasSubstr("updateResult="));
 }
 
 }  // namespace

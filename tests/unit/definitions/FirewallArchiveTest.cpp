@@ -123,17 +123,22 @@ TEST_F(FirewallArchiveTest, NoEntryLandsOutsideTheFolder) {
     }
 }
 
-TEST_F(FirewallArchiveTest, APlantedLinkInTheFolderIsReplacedNotWrittenThrough) {
+TEST_F(FirewallArchiveTest, PlantedLinksInTheFolderAreReplacedNotWrittenThrough) {
     fs::create_directories(Folder());
     const std::string outside = m_scratch.path() + "/outside.txt";
     ASSERT_TRUE(WriteFile(outside, "keep"));
     fs::create_symlink(outside, Folder() + "/rules.fw");
+    const std::string linkedOutside = m_scratch.path() + "/linked.txt";
+    ASSERT_TRUE(WriteFile(linkedOutside, "keep too"));
+    fs::create_hard_link(linkedOutside, Folder() + "/zones.fw");
     fs::create_directories(m_scratch.path() + "/elsewhere");
     fs::create_directory_symlink(m_scratch.path() + "/elsewhere", Folder() + "/zones");
 
-    EXPECT_EQ(ExtractFirewallArchive(Archive({{"rules.fw", "new"}}), Folder()), 0);
+    EXPECT_EQ(ExtractFirewallArchive(Archive({{"rules.fw", "new"}, {"zones.fw", "new too"}}), Folder()), 0);
     EXPECT_EQ(ReadFile(outside), "keep");
+    EXPECT_EQ(ReadFile(linkedOutside), "keep too");
     EXPECT_EQ(ReadFile(Folder() + "/rules.fw"), "new");
+    EXPECT_EQ(ReadFile(Folder() + "/zones.fw"), "new too");
     EXPECT_EQ(ExtractFirewallArchive(Archive({{"zones/lan.zone", "lan"}}), Folder()), -1);
     EXPECT_TRUE(fs::is_empty(m_scratch.path() + "/elsewhere"));
 }
