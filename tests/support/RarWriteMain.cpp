@@ -50,6 +50,14 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    for (const auto& entry : entries) {
+        // Stored entries keep their sizes in 32 bits.
+        if (entry.data.size() > 0xFFFFFFFFu) {
+            std::fprintf(stderr, "zavro-rar-write: %s is larger than 4 GiB, which this writer cannot store\n",
+                         entry.name.c_str());
+            return 1;
+        }
+    }
     if (!zavro::test::WriteRarArchive(argv[1], entries)) {
         std::fprintf(stderr, "zavro-rar-write: cannot write %s\n", argv[1]);
         return 1;

@@ -43,6 +43,8 @@ DEFINITION UPDATES
      --requestor-version -2)
   Both print the final progress state and the status on standard output:
     state 3 updated, 4 nothing newer (or the service was unavailable), 2 cancelled, 7 failed.
+  They exit with 1 when the update failed, and also when the service did not answer (the
+  update itself then reports nothing newer).
 )";
 
 struct DefinitionOptions {
@@ -202,8 +204,19 @@ extern "C" uint8_t PrintUpdateProgress(void* userData, const char16_t* text, int
 
 int Report(int32_t ok, const UpdateProgress& progress, uint32_t status) {
     std::printf("state %d (%s)\nstatus %u\n", progress.finalState, StateText(progress.finalState), status);
-    if (!ok) std::fprintf(stderr, "quorl: failed, status %u\n", status);
-    return ok ? 0 : 1;
+    if (!ok) {
+        std::fprintf(stderr, "quorl: failed, status %u\n", status);
+        return 1;
+    }
+    // The update counts an unanswered manifest request as nothing newer; whoever runs the
+    // command needs to know that nothing was checked.
+    if (progress.finalState == QUORL_STATE_NO_UPDATE && status != 200) {
+        std::fprintf(
+            stderr, "quorl: the update service did not answer the request (status %u); nothing was checked\n",
+            status);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

@@ -106,6 +106,13 @@ TEST_F(ReferenceEngineTest, QuorlFillsAFirewallFolderFromAPublishedArchive) {
     EXPECT_THAT(result.output, HasSubstr("state 3 (updated)\nstatus 200\n"));
     EXPECT_EQ(ReadFile(folder + "/zones/lan.zone"), "10.0.0.0/8");
 
+    // Nothing published for the product: the service answers 404, which the update counts as
+    // nothing newer; quorl says that nothing was checked.
+    const ProgramResult unanswered = Quorl({"threat-update", "--product", "499"});
+    EXPECT_EQ(unanswered.exitCode, 1) << unanswered.output;
+    EXPECT_THAT(unanswered.output, HasSubstr("state 4 (nothing newer)\nstatus 404\n"));
+    EXPECT_THAT(unanswered.output, HasSubstr("did not answer the request (status 404); nothing was checked"));
+
     // Without the engine on the library path the threat update cannot start.
     m_sandbox.SetEnv("LD_LIBRARY_PATH", std::nullopt);
     const ProgramResult noEngine = Quorl({"threat-update", "--verbose"});

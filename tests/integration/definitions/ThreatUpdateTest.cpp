@@ -196,6 +196,21 @@ TEST_F(ThreatUpdateTest, NothingIsRequestedWithoutAnEngineVersionOrAFolder) {
         EXPECT_EQ(outcome.progress.FinalState(), QUORL_STATE_UPDATE_FAILED);
         EXPECT_TRUE(Logged(c.message));
     }
+    // Without a status output, or with nothing but null texts, nothing is asked either.
+    std::filesystem::remove(m_script + "/calls");
+    EXPECT_EQ(ThreatUpdate(nullptr, 411, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, 0, nullptr, nullptr),
+              0);
+    uint32_t status = 5;
+    EXPECT_EQ(FirewallUpdate(nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 411, nullptr, nullptr,
+                             nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(ThreatUpdate(nullptr, 411, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, &status, 0, nullptr, nullptr),
+              0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_THAT(EngineCalls(), IsEmpty());
     EXPECT_FALSE(m_service.AccessLogContains("package=ThreatDef"));
 }
 
