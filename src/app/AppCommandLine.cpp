@@ -4,6 +4,8 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "app/InstallZAVROApp.h"
 #include "app/ReminderKey.h"
@@ -68,6 +70,11 @@ bool TakesValue(int32_t option) {
     return false;
 }
 
+bool PathExists(const std::string& path) {
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
 std::string LowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -88,8 +95,8 @@ CAppCommandLine::Option CAppCommandLine::MatchOption(const std::string& text) {
 bool CAppCommandLine::IsOptionWord(const std::string& word, std::string& optionText) {
     if (word.empty() || (word[0] != '/' && word[0] != '-')) return false;
     // On this system absolute paths begin with "/", and /I takes one: a word with a second "/"
-    // is a path, never an option (no option key contains "/").
-    if (word[0] == '/' && word.find('/', 1) != std::string::npos) return false;
+    // ("/home/me/zavro") or one that names an existing path ("/usr") is a path, never an option.
+    if (word[0] == '/' && (word.find('/', 1) != std::string::npos || PathExists(word))) return false;
     optionText = word.substr(1);
     return true;
 }
@@ -174,7 +181,7 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     if (m_bHelp) {
         std::string help;
         MfcHelper::LoadStringSafely(IDS_HELP_TEXT, help);
-        ShowUserMessage(help, UserMessageIcon::Question);
+        zavro::app::ShowUserMessage(help, zavro::app::UserMessageIcon::Question);
         return false;
     }
     app.m_nStartPage = m_bFinish ? 5 : m_nPage;
@@ -195,7 +202,7 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     if (!m_strVendor.empty()) app.m_strVendor = m_strVendor;
     if (!m_strVersion.empty()) app.m_strVersion = m_strVersion;
     app.m_strInstallDir = m_strInstallDir;
-    if (m_bClearReminder) ClearReminder();
+    if (m_bClearReminder) zavro::app::ClearReminder();
     app.m_bNoLaunch = m_bNoLaunch;
     app.m_bNeedsElevation = !m_bUpdate && !m_bFinish;
     return true;

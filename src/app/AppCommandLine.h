@@ -42,7 +42,8 @@ public:
 
     // The key that an option text selects; kNone when it matches none.
     static Option MatchOption(const std::string& text);
-    // Whether a command-line word is an option, and the option text without its prefix.
+    // Whether a command-line word is an option, and the option text without its prefix. A word
+    // that begins with "/" and holds a further "/" or names an existing path is a plain argument.
     static bool IsOptionWord(const std::string& word, std::string& optionText);
 
     int32_t m_nPendingOption = kNone;

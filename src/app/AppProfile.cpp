@@ -2,6 +2,8 @@
 
 #include "platform/Registry.h"
 
+namespace zavro::app {
+
 namespace {
 constexpr const char* kRecentFileSection = "Recent File List";
 }
@@ -11,7 +13,7 @@ void AppProfile::SetRegistryKey(const std::string& company, const std::string& a
 }
 
 void AppProfile::LoadStdProfileSettings(unsigned maxEntries) {
-    using namespace zavro::platform;
+    using namespace platform;
     m_nMaxRecentFiles = maxEntries;
     m_recentFiles.clear();
     if (m_strKeyPath.empty()) return;
@@ -26,7 +28,7 @@ void AppProfile::LoadStdProfileSettings(unsigned maxEntries) {
 }
 
 void AppProfile::SaveStdProfileSettings() const {
-    using namespace zavro::platform;
+    using namespace platform;
     if (m_strKeyPath.empty() || m_recentFiles.empty()) return;
     RegistryKey key;
     if (RegistryKey::Create(RegistryHive::CurrentUser, m_strKeyPath + "\\" + kRecentFileSection, key) != 0)
@@ -35,3 +37,5 @@ void AppProfile::SaveStdProfileSettings() const {
         key.SetString("File" + std::to_string(i + 1), m_recentFiles[i]);
     }
 }
+
+}  // namespace zavro::app

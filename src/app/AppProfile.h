@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace zavro::app {
+
 class AppProfile {
 public:
     void SetRegistryKey(const std::string& company, const std::string& applicationName);
@@ -25,3 +27,5 @@ private:
     unsigned m_nMaxRecentFiles = 0;
     std::vector<std::string> m_recentFiles;
 };
+
+}  // namespace zavro::app

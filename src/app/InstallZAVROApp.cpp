@@ -154,7 +154,7 @@ bool CInstallZAVROApp::TakeInstanceMutex() {
 bool CInstallZAVROApp::InitializeOle() {
     using namespace zavro::platform;
     if (FAILED(OleInitialize())) {
-        ShowUserMessage(LoadString(IDS_OLE_FAILED), UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(LoadString(IDS_OLE_FAILED), zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
     m_bOleInitialized = true;
@@ -176,7 +176,7 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
     using namespace zavro::platform;
     m_strProgramPath = ProgramPath();
     if (m_strProgramPath.empty()) {
-        ShowUserMessage(kResourcesFailed, UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(kResourcesFailed, zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
 

@@ -75,7 +75,7 @@ public:
     std::string m_strInstallExeName;
 
     // The framework's per-user settings (registry key, recent-file list).
-    AppProfile m_profile;
+    zavro::app::AppProfile m_profile;
 
 private:
     // Start-up steps, in the order InitInstance runs them; each returns false to end start-up.

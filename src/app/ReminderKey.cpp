@@ -2,9 +2,13 @@
 
 #include "platform/Registry.h"
 
+namespace zavro::app {
+
 bool ClearReminder() {
-    using namespace zavro::platform;
+    using namespace platform;
     RegistryKey key;
     if (RegistryKey::Create(RegistryHive::CurrentUser, kReminderKeyPath, key) != 0) return false;
     return key.DeleteValue(kRemindTimeValue) == 0;
 }
+
+}  // namespace zavro::app

@@ -6,6 +6,8 @@
 
 #include "strings/MfcHelper.h"
 
+namespace zavro::app {
+
 namespace {
 constexpr uint32_t IDS_APP_TITLE = 57344;
 }
@@ -34,3 +36,5 @@ void ShowUserMessage(const std::string& text, UserMessageIcon icon) {
     box.activateWindow();
     box.exec();
 }
+
+}  // namespace zavro::app

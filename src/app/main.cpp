@@ -1,7 +1,10 @@
 // zavro-setup: the installer program.
 
 #include <QApplication>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "app/InstallZAVROApp.h"
 #include "log/ClientLog.h"
@@ -10,26 +13,68 @@ namespace {
 // Constructed before main and destroyed after it, so the log brackets the whole process.
 CInstallZAVROApp theApp;
 
-// Without any display the program still answers /H and writes its log: it runs on the
-// offscreen platform and prints its messages instead of showing them.
-// The GUI library's own notices belong in the installer's log, not on the user's terminal.
+constexpr const char* kProgram = "zavro-setup";
+
+// The GUI library's own notices belong in the installer's log, not on the user's terminal;
+// only one that ends the program is shown there too, so that it never ends without a word.
 void LogQtMessage(QtMsgType type, const QMessageLogContext&, const QString& message) {
     const int32_t level = (type == QtCriticalMsg || type == QtFatalMsg) ? LOG_LEVEL_ERROR : LOG_LEVEL_VERBOSE;
-    ClientLog(level, "InstallZAVRO", "Qt", "%s", message.toUtf8().constData());
+    const QByteArray text = message.toUtf8();
+    ClientLog(level, "InstallZAVRO", "Qt", "%s", text.constData());
+    if (type == QtFatalMsg) std::fprintf(stderr, "%s: %s\n", kProgram, text.constData());
 }
 
-void ChooseHeadlessPlatformWhenNeeded() {
-    const bool hasDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-    if (!hasDisplay && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+// The display the environment names, as "NAME=value"; empty when it names none.
+std::string NamedDisplay() {
+    for (const char* name : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return std::string(name) + "=" + value;
+    }
+    return {};
+}
+
+// The platforms the GUI library tries in turn. Without any display the program still answers
+// /H and writes its log: it runs offscreen and prints its messages instead of showing them.
+// With a display, offscreen comes last, so that a display that cannot be reached does not
+// abort the library but lets the program say so. Empty when the user chose a platform.
+std::string PlatformChoice(const std::string& display) {
+    if (std::getenv("QT_QPA_PLATFORM")) return {};
+    if (display.empty()) return "offscreen";
+    return display.rfind("WAYLAND_DISPLAY=", 0) == 0 ? "wayland;xcb;offscreen" : "xcb;offscreen";
 }
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // Taken before the GUI library removes the options it knows from argv.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    ChooseHeadlessPlatformWhenNeeded();
     qInstallMessageHandler(&LogQtMessage);
-    QApplication application(argc, argv);
+
+    const std::string display = NamedDisplay();
+    const std::string platform = PlatformChoice(display);
+    // Given as an option rather than through the environment, so programs started later (the
+    // product installer, the product's window) choose for themselves.
+    std::string platformOption = "-platform";
+    std::vector<char*> qtArguments(argv, argv + argc);
+    if (!platform.empty()) {
+        qtArguments.push_back(platformOption.data());
+        qtArguments.push_back(const_cast<char*>(platform.c_str()));
+    }
+    qtArguments.push_back(nullptr);
+    int qtArgumentCount = static_cast<int>(qtArguments.size()) - 1;
+    QApplication application(qtArgumentCount, qtArguments.data());
+
+    const bool displayWanted = !display.empty() && !platform.empty();
+    if (displayWanted && QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const std::string name = display.substr(0, display.find('='));
+        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "main", "Cannot connect to the display (%s).",
+                  display.c_str());
+        std::fprintf(
+            stderr,
+            "%s: cannot connect to the display (%s). Start it from a desktop session, or unset %s to "
+            "run it without windows.\n",
+            kProgram, display.c_str(), name.c_str());
+        return 1;
+    }
     theApp.InitInstance(arguments);
     return theApp.ExitInstance();
 }

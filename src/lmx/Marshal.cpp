@@ -3,6 +3,7 @@
 #include "lmx/Binding.h"
 #include "lmx/BindingErrorCodes.h"
 #include "lmx/BindingLastError.h"
+#include "lmx/Utf8.h"
 
 namespace lmx {
 namespace {
@@ -15,18 +16,31 @@ public:
     int write_element(std::string_view name, const c_element_type& type, Cuser_base& object);
 
 private:
-    void write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object);
+    int write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object);
+    int check_text(std::string_view text, std::string_view item);
 
     c_xml_writer& writer_;
     std::string_view program_file_;
 };
 
-void c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object) {
+// A string the program made may hold characters no XML document can carry (controls, U+FFFE):
+// written as they are they would spoil the whole document, so the value is refused.
+int c_marshaller::check_text(std::string_view text, std::string_view item) {
+    const size_t written = valid_utf8_prefix(text.data(), text.size());  // the writer ends the text there
+    if (xml_char_prefix(text.data(), written) != written)
+        return report_error(ELMX_VALUE_BAD_FORMAT, item, program_file_, __LINE__, -1);
+    return ELMX_OK;
+}
+
+int c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object) {
     const c_attribute_slot slot = descriptor.slot(object);
     switch (descriptor.type) {
-        case c_value_type::string:
-            writer_.attribute(descriptor.name, *static_cast<const xs_string*>(slot.value));
+        case c_value_type::string: {
+            const xs_string& text = *static_cast<const xs_string*>(slot.value);
+            if (int code = check_text(text, descriptor.name)) return code;
+            writer_.attribute(descriptor.name, text);
             break;
+        }
         case c_value_type::boolean:
             writer_.attribute(descriptor.name, *static_cast<const xs_boolean*>(slot.value));
             break;
@@ -42,11 +56,13 @@ void c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cus
                               static_cast<uint64_t>(*static_cast<const xs_unsignedLong*>(slot.value)));
             break;
     }
+    return ELMX_OK;
 }
 
 int c_marshaller::write_element(std::string_view name, const c_element_type& type, Cuser_base& object) {
     writer_.start_tag_open(name);
-    for (const auto& attribute : type.attributes) write_attribute(attribute, object);
+    for (const auto& attribute : type.attributes)
+        if (int code = write_attribute(attribute, object)) return code;
     if (type.children.empty()) {
         writer_.start_tag_close_empty();
         return ELMX_OK;
@@ -73,7 +89,10 @@ int c_marshaller::write_element(std::string_view name, const c_element_type& typ
                 break;
             }
             case c_child_kind::text:
-                if (*child.present(object)) writer_.text_element(child.name, *child.text(object));
+                if (*child.present(object)) {
+                    if (int code = check_text(*child.text(object), child.name)) return code;
+                    writer_.text_element(child.name, *child.text(object));
+                }
                 break;
         }
     }

@@ -56,7 +56,9 @@ int c_unmarshaller::read_document(const c_document_type& document, Cuser_base& r
     if (int code = reader_.read_root_start()) return fail(code, reader_.name(), __LINE__);
     if (reader_.local_name() != document.root_name || !reader_.in_no_namespace())
         return fail(ELMX_ELEMENT_NOT_FOUND, reader_.name(), __LINE__);
-    return read_element(document.root_type(), root);
+    if (int code = read_element(document.root_type(), root)) return code;
+    if (int code = reader_.read_document_end()) return fail(code, document.root_name, __LINE__);
+    return ELMX_OK;
 }
 
 int c_unmarshaller::read_element(const c_element_type& type, Cuser_base& object) {
@@ -106,7 +108,7 @@ int c_unmarshaller::read_children(const c_element_type& type, Cuser_base& object
         c_xml_reader::c_event event;
         if (int code = reader_.next_tag(event, ELMX_UNEXPECTED_EOM)) {
             // A malformed start tag of a text-only child has its own code.
-            if (code == ELMX_NOT_WELL_FORMED || code == ELMX_END_TAG_SYNTAX) {
+            if ((code == ELMX_NOT_WELL_FORMED || code == ELMX_END_TAG_SYNTAX) && reader_.in_start_tag()) {
                 for (const auto& child : type.children)
                     if (child.kind == c_child_kind::text && child.name == reader_.name())
                         code = ELMX_BAD_START_TAG_END;

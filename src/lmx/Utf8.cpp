@@ -50,6 +50,34 @@ size_t valid_utf8_prefix(const char* text, size_t length) {
     return length;
 }
 
+size_t xml_char_prefix(const char* text, size_t length) {
+    // Well-formed UTF-8 leaves two kinds of character XML refuses: the C0 controls other than
+    // tab, line feed and carriage return (single bytes below 0x20), and U+FFFE and U+FFFF
+    // (EF BF BE, EF BF BF). Surrogates and code points beyond U+10FFFF are not valid UTF-8.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    size_t i = 0;
+    while (i < length) {
+        // Most text has neither a byte below 0x20 nor an 0xEF: pass eight bytes at a time.
+        while (i + 8 <= length) {
+            uint64_t block;
+            std::memcpy(&block, s + i, 8);
+            const uint64_t below_space = (block - kOnes * 0x20) & ~block & kHighs;
+            const uint64_t ef = block ^ (kOnes * 0xEF);
+            const uint64_t is_ef = (ef - kOnes) & ~ef & kHighs;
+            if (below_space | is_ef) break;
+            i += 8;
+        }
+        if (i >= length) break;
+        const uint8_t c = s[i];
+        if (c < 0x20 && c != 0x9 && c != 0xA && c != 0xD) return i;
+        if (c == 0xEF && i + 2 < length && s[i + 1] == 0xBF && (s[i + 2] == 0xBE || s[i + 2] == 0xBF))
+            return i;
+        ++i;
+    }
+    return length;
+}
+
 bool transcode_utf16(const uint8_t* bytes, size_t length, c_unit_order order, bool pairs, std::string& out) {
     const size_t units = length / 2;
     out.reserve(out.size() + units + units / 2);

@@ -11,6 +11,18 @@ namespace lmx {
 // surrogates, nothing above U+10FFFF).
 size_t valid_utf8_prefix(const char* text, size_t length);
 
+// Whether XML 1.0 allows the code point as a character of a document: tab, line feed,
+// carriage return, U+0020 to U+D7FF, U+E000 to U+FFFD and U+10000 to U+10FFFF.
+constexpr bool is_xml_char(uint32_t code_point) {
+    return code_point == 0x9 || code_point == 0xA || code_point == 0xD ||
+           (code_point >= 0x20 && code_point <= 0xD7FF) || (code_point >= 0xE000 && code_point <= 0xFFFD) ||
+           (code_point >= 0x10000 && code_point <= 0x10FFFF);
+}
+
+// Length of the longest prefix of well-formed UTF-8 text that holds only characters XML 1.0
+// allows (the text must already be known to be well-formed UTF-8).
+size_t xml_char_prefix(const char* text, size_t length);
+
 enum class c_unit_order { little_endian, big_endian };
 
 // Appends the UTF-8 form of 16-bit text to out. With pairs, surrogate pairs are combined;

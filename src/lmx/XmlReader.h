@@ -44,11 +44,16 @@ public:
     // After a start tag: the element's text content, references resolved, up to and including
     // its end tag (whose name name() then gives). An empty-element tag gives empty text.
     int read_text(std::string& text);
+    // After the root element: 0 when the rest of the input is made of characters XML allows,
+    // else the code of its first defect.
+    int read_document_end();
 
     // The tag just read.
     std::string_view name() const { return name_; }
     std::string_view local_name() const;
     bool is_empty_tag() const { return empty_; }
+    // Whether the last failure came while reading a start tag (its name is name()).
+    bool in_start_tag() const { return in_start_tag_; }
     size_t attribute_count() const { return attribute_count_; }
     const c_attribute& attribute(size_t index) const { return attributes_[index]; }
     // Whether the start tag just read names an element in no namespace.
@@ -116,6 +121,7 @@ private:
 
     std::string_view name_;
     bool empty_ = false;
+    bool in_start_tag_ = false;
     bool has_namespace_declarations_ = false;
     std::vector<c_attribute> attributes_;
     size_t attribute_count_ = 0;

@@ -87,17 +87,16 @@ int c_xml_reader::decode(int encoding) {
     const size_t position = cur_ ? static_cast<size_t>(cur_ - begin_) : 0;
     const uint8_t* bytes = raw_ + raw_offset_;
     const size_t length = raw_length_ - raw_offset_;
-    pending_error_ = ELMX_OK;
     decoded_.clear();
+    size_t decodable;  // length of the well-formed part of the UTF-8 text
+    bool complete;     // every input byte belongs to a character
     if (encoding == utf8) {
-        // UTF-8 is read in place; only the well-formed part of it is visible.
-        const char* text = reinterpret_cast<const char*>(bytes);
-        const size_t valid = valid_utf8_prefix(text, length);
-        if (valid != length) pending_error_ = ELMX_BAD_CHAR_ENCODING;
-        begin_ = text;
-        end_ = text + valid;
+        // UTF-8 is read in place.
+        begin_ = reinterpret_cast<const char*>(bytes);
+        decodable = valid_utf8_prefix(begin_, length);
+        complete = decodable == length;
     } else {
-        bool complete = true;
+        complete = true;
         if (encoding == single_byte)
             transcode_single_byte(bytes, length, decoded_);
         else {
@@ -106,12 +105,23 @@ int c_xml_reader::decode(int encoding) {
             complete =
                 transcode_utf16(bytes, length, order, encoding == utf16le || encoding == utf16be, decoded_);
         }
-        if (!complete) pending_error_ = ELMX_BAD_CHAR_ENCODING;
         begin_ = decoded_.data();
-        end_ = begin_ + decoded_.size();
+        decodable = decoded_.size();
     }
+    // Only the part up to the first defect is visible; the defect is reported when reading
+    // gets there, or after the root element when it lies beyond.
+    const size_t allowed = xml_char_prefix(begin_, decodable);
+    pending_error_ = allowed < decodable ? ELMX_NOT_WELL_FORMED : complete ? ELMX_OK : ELMX_BAD_CHAR_ENCODING;
+    end_ = begin_ + allowed;
     cur_ = begin_ + std::min(position, static_cast<size_t>(end_ - begin_));
     return ELMX_OK;
+}
+
+int c_xml_reader::read_document_end() {
+    // After the root element: the rest of the input must still be characters of a document.
+    if (!pending_error_) return ELMX_OK;
+    cur_ = end_;  // the reader stands at the defect, so the report gives its line
+    return pending_error_;
 }
 
 int c_xml_reader::read_declaration(bool sixteen_bit_guess) {

@@ -89,6 +89,8 @@ int c_xml_reader::read_root_start() {
 }
 
 int c_xml_reader::parse_start_tag() {
+    // Stays set when the tag turns out malformed.
+    in_start_tag_ = true;
     name_ = scan_name();
     attribute_count_ = 0;
     empty_ = false;
@@ -99,6 +101,7 @@ int c_xml_reader::parse_start_tag() {
         if (cur_ >= end_) return end_code(ELMX_UNEXPECTED_EOM);
         if (*cur_ == '>') {
             ++cur_;
+            in_start_tag_ = false;
             return ELMX_OK;
         }
         if (*cur_ == '/') {
@@ -107,6 +110,7 @@ int c_xml_reader::parse_start_tag() {
             if (*cur_ != '>') return ELMX_END_TAG_SYNTAX;
             ++cur_;
             empty_ = true;
+            in_start_tag_ = false;
             return ELMX_OK;
         }
         if (!spaced) return ELMX_NOT_WELL_FORMED;
@@ -205,6 +209,7 @@ int c_xml_reader::read_cdata(std::string* text) {
 }
 
 int c_xml_reader::next_tag(c_event& event, int end_of_data_code) {
+    in_start_tag_ = false;
     for (;;) {
         const char* open = static_cast<const char*>(std::memchr(cur_, '<', static_cast<size_t>(end_ - cur_)));
         const char* text_end = open ? open : end_;

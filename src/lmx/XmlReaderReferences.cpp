@@ -64,8 +64,9 @@ int c_xml_reader::parse_character_reference(const char*& p, const char* end, uin
     }
     if (p == digits || p >= end) return ELMX_NOT_WELL_FORMED;
     ++p;
-    // Code point 0 and surrogates are no characters; they would corrupt the UTF-8 text.
-    if (value == 0 || (value >= 0xD800 && value <= 0xDFFF)) return ELMX_NOT_WELL_FORMED;
+    // A reference may name only a character a document could hold itself: no controls, no
+    // surrogates (they would corrupt the UTF-8 text), no U+FFFE or U+FFFF.
+    if (!is_xml_char(value)) return ELMX_NOT_WELL_FORMED;
     code_point = value;
     return ELMX_OK;
 }

@@ -35,7 +35,7 @@ void WriteRecord(const std::shared_ptr<CClientLogger>& logger, int32_t level, co
 
 }  // namespace
 
-bool ClientLogWouldWrite(int32_t level) {
+bool zavro::log::ClientLogWouldWrite(int32_t level) {
     auto logger = CClientLogger::Instance();
     return logger && logger->WouldWrite(level);
 }

@@ -34,5 +34,9 @@ extern "C" int32_t ClientLogCallback(int32_t level, const char16_t* system, cons
 // Sets the threshold of the existing log object; does nothing while there is none.
 void SetClientLogLevel(int32_t level);
 
+namespace zavro::log {
+
 // True when a record of this level would be written now.
 bool ClientLogWouldWrite(int32_t level);
+
+}  // namespace zavro::log

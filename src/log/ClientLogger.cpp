@@ -23,6 +23,8 @@ constexpr size_t kHeaderBytes = (sizeof(kHeader) / sizeof(char16_t) - 1) * 2;
 // How long a record waits for another process that is writing its own record.
 constexpr int kFileLockAttempts = 400;
 constexpr auto kFileLockPause = std::chrono::milliseconds(5);
+// How often a record follows the live file when other processes keep rolling it over.
+constexpr int kReopenAttempts = 8;
 
 const char* LevelTag(int32_t level) {
     switch (level) {
@@ -57,6 +59,14 @@ bool FileExists(const std::string& path) {
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// True when the descriptor is still the file at path (not renamed away or replaced).
+bool IsFileAtPath(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    return ::fstat(fd, &open) == 0 && ::stat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
+           open.st_ino == named.st_ino;
 }
 
 bool LockFile(int fd) {
@@ -159,9 +169,25 @@ void CClientLogger::RollOver() {
             chosen = n;
         }
     }
-    const std::string replaced = BackupFilePathLocked(chosen);
-    ::unlink(replaced.c_str());
-    ::rename(live.c_str(), replaced.c_str());
+    // rename replaces the oldest backup in one step, so no moment exists without it.
+    ::rename(live.c_str(), BackupFilePathLocked(chosen).c_str());
+}
+
+int CClientLogger::OpenLockedLiveFile(const std::string& live) const {
+    for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
+        const int fd = ::open(live.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (fd < 0) return -1;
+        // Other processes write the same file: each record is written whole under an exclusive lock.
+        if (!LockFile(fd)) {
+            ::close(fd);
+            return -1;
+        }
+        // Another process may have rolled the file over between our open and our lock; then this
+        // descriptor is a backup now and the record belongs in the new live file.
+        if (IsFileAtPath(fd, live)) return fd;
+        ::close(fd);
+    }
+    return -1;
 }
 
 void CClientLogger::Write(int32_t level, std::string_view system, std::u16string context,
@@ -196,28 +222,31 @@ void CClientLogger::Write(int32_t level, std::string_view system, std::u16string
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_strFolder.empty() || m_strBaseName.empty()) return;
 
+    // The size check, the rollover and the write happen under the file lock, with the file's own
+    // size: other processes write to it too, so this process's last view of it may be stale.
+    const std::string live = LiveFilePathLocked();
+    int fd = OpenLockedLiveFile(live);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    // Each process starts its part of the file with a header line.
+    bool headerNeeded = m_nCurrentSize <= 2;
     const uint64_t maxBytes = static_cast<uint64_t>(m_nMaxFileSizeMB) * 1048576u;
-    bool headerNeeded;
-    if (m_nMaxFileSizeMB >= 1 && m_nCurrentSize >= maxBytes) {
+    if (m_nMaxFileSizeMB >= 1 && static_cast<uint64_t>(st.st_size) >= maxBytes) {
         RollOver();
+        ::close(fd);  // releases the lock of the file that is a backup now
+        fd = OpenLockedLiveFile(live);
+        if (fd < 0) return;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return;
+        }
         headerNeeded = true;
-    } else {
-        headerNeeded = m_nCurrentSize <= 2;
     }
 
-    const std::string live = LiveFilePathLocked();
-    const int fd = ::open(live.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return;
-    // Other processes write the same file: each record is written whole under an exclusive lock.
-    if (!LockFile(fd)) {
-        ::close(fd);
-        return;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || ::lseek(fd, 0, SEEK_END) < 0) {
-        ::close(fd);
-        return;
-    }
     std::string bytes;
     if (st.st_size == 0) {
         bytes.append("\xFF\xFE", 2);
@@ -225,6 +254,8 @@ void CClientLogger::Write(int32_t level, std::string_view system, std::u16string
     } else {
         m_nCurrentSize = static_cast<uint32_t>(st.st_size);
     }
+    // A file that holds no record yet starts with the header, whoever creates it.
+    if (st.st_size <= 2) headerNeeded = true;
     if (headerNeeded) AppendLittleEndian(bytes, std::u16string_view(kHeader, kHeaderBytes / 2));
     bytes += record;
     m_nCurrentSize += static_cast<uint32_t>(WriteAll(fd, bytes.data(), bytes.size()));

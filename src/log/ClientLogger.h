@@ -43,7 +43,9 @@ public:
     static void SetInstance(std::shared_ptr<CClientLogger> logger);
 
 private:
-    void RollOver();  // with m_lock held
+    void RollOver();  // with m_lock and the live file's lock held
+    // The live file opened for appending and locked against other processes; -1 on failure.
+    int OpenLockedLiveFile(const std::string& live) const;
     std::string LiveFilePathLocked() const;
     std::string BackupFilePathLocked(int number) const;
 

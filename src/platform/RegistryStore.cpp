@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <thread>
@@ -12,36 +13,16 @@
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
+#include "platform/RegistryHiveFormat.h"
 
 namespace zavro::platform {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
 // Retries cover the few cases where SQLite reports a lock at once instead of waiting for it.
 constexpr int kMaxAttempts = 50;
 
 std::atomic<int> g_busyTimeoutMs{5000};
-
-// Names are kept as created (name) and compared through their folded form (fold); the
-// ordering of enumerations is the byte order of the fold, i.e. the code point order of the
-// upper-cased name. Ids are never reused, so a handle to a deleted key cannot reach a newer one.
-constexpr const char* kSchemaSql =
-    "CREATE TABLE IF NOT EXISTS keys("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-    " parent INTEGER REFERENCES keys(id) ON DELETE CASCADE,"
-    " name TEXT NOT NULL,"
-    " fold TEXT NOT NULL,"
-    " UNIQUE(parent, fold));"
-    "CREATE TABLE IF NOT EXISTS vals("
-    " key INTEGER NOT NULL REFERENCES keys(id) ON DELETE CASCADE,"
-    " name TEXT NOT NULL,"
-    " fold TEXT NOT NULL,"
-    " type INTEGER NOT NULL,"
-    " data BLOB NOT NULL,"
-    " PRIMARY KEY(key, fold)) WITHOUT ROWID;"
-    "INSERT OR IGNORE INTO keys(id, parent, name, fold) VALUES(1, NULL, '', '');"
-    "PRAGMA user_version = 1;";  // kSchemaVersion
 
 bool IsBusy(int sqliteCode) {
     const int primary = sqliteCode & 0xFF;
@@ -57,9 +38,13 @@ struct HiveConnection {
     ino_t inode = 0;
     pid_t owner = 0;
     bool schemaReady = false;
+    // Opened as an unchanging file because its place cannot be written; such a connection
+    // serves one operation only, so a change made meanwhile by someone who may write is seen.
+    bool immutable = false;
 
     bool Matches(const std::string& path, const struct stat& st) const {
-        return db && owner == ::getpid() && file == path && device == st.st_dev && inode == st.st_ino;
+        return db && !immutable && owner == ::getpid() && file == path && device == st.st_dev &&
+               inode == st.st_ino;
     }
 
     void Close() {
@@ -93,18 +78,82 @@ Acquisition Failure(int sqliteCode, bool writing) {
     return result;
 }
 
-Acquisition OpenConnection(HiveConnection& conn, const std::string& file, bool create) {
-    sqlite3* db = nullptr;
+// A read that failed because SQLite could not make the hive's -wal or -shm file beside it
+// (a folder the user may not write, a read-only file system).
+bool IsUnwritablePlace(int sqliteCode) {
+    const int primary = sqliteCode & 0xFF;
+    return primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM;
+}
+
+// Whether the write-ahead log holds anything; without it the main file holds the whole hive.
+bool HasWriteAheadContent(const std::string& file) {
+    struct stat st {};
+    return ::stat((file + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
+bool IsReadableFile(const std::string& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(file.c_str(), R_OK) == 0;
+}
+
+std::string FileUri(const std::string& path, const char* query) {
+    static const char* kHex = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            uri.push_back(static_cast<char>(c));
+        } else {
+            uri.push_back('%');
+            uri.push_back(kHex[c >> 4]);
+            uri.push_back(kHex[c & 0xF]);
+        }
+    }
+    return uri + "?" + query;
+}
+
+// Opens the file and tells what it holds, before anything could change it: another program's
+// database must stay exactly as it is. A hive that can only be read without its -wal and
+// -shm files is opened as an unchanging file when allowed.
+int OpenAndIdentify(const std::string& file, bool create, bool readOnlyFallback, sqlite3*& db,
+                    HiveFormat& format, bool& immutable) {
+    immutable = false;
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(file.c_str(), &db, flags, nullptr);
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(db, 1);
         sqlite3_busy_timeout(db, RegistryBusyTimeout());
+        rc = IdentifyHive(db, format);
+    }
+    if (rc == SQLITE_OK || !readOnlyFallback || !IsUnwritablePlace(rc) || !IsReadableFile(file) ||
+        HasWriteAheadContent(file))
+        return rc;
+    sqlite3_close_v2(db);
+    db = nullptr;
+    const int fallback =
+        sqlite3_open_v2(FileUri(file, "immutable=1").c_str(), &db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (fallback == SQLITE_OK) {
+        sqlite3_extended_result_codes(db, 1);
+        if (IdentifyHive(db, format) == SQLITE_OK) {
+            immutable = true;
+            return SQLITE_OK;
+        }
+    }
+    return rc;  // the first failure tells best what is wrong
+}
+
+Acquisition OpenConnection(HiveConnection& conn, const std::string& file, bool create,
+                           bool readOnlyFallback) {
+    sqlite3* db = nullptr;
+    HiveFormat format = HiveFormat::Empty;
+    bool immutable = false;
+    int rc = OpenAndIdentify(file, create, readOnlyFallback, db, format, immutable);
+    if (rc == SQLITE_OK && format == HiveFormat::Foreign) rc = SQLITE_NOTADB;
+    if (rc == SQLITE_OK && !immutable) {
         // The write-ahead log and its index stay when the last writer closes: a user who may only
         // read the machine hive can open it read-only then, but could never create them.
         int persist = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
-        // journal_mode reads the file's header first, so a file that is not a database fails here.
         rc = sqlite3_exec(db,
                           "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON; "
                           "PRAGMA journal_size_limit=1048576;",
@@ -122,12 +171,13 @@ Acquisition OpenConnection(HiveConnection& conn, const std::string& file, bool c
     conn.inode = st.st_ino;
     conn.owner = ::getpid();
     conn.schemaReady = false;
+    conn.immutable = immutable;
     Acquisition result;
     result.connection = &conn;
     return result;
 }
 
-Acquisition Acquire(RegistryHive hive, bool create) {
+Acquisition Acquire(RegistryHive hive, bool create, bool readOnlyFallback) {
     HiveConnection& conn = ConnectionFor(hive);
     const std::string file = RegistryHiveFile(hive);
     struct stat st {};
@@ -142,7 +192,7 @@ Acquisition Acquire(RegistryHive hive, bool create) {
         } else if (!CreateFolderTree(file.substr(0, file.rfind('/')))) {
             result.error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_CANTWRITE;
         } else {
-            return OpenConnection(conn, file, create);
+            return OpenConnection(conn, file, create, readOnlyFallback);
         }
         return result;
     }
@@ -153,13 +203,7 @@ Acquisition Acquire(RegistryHive hive, bool create) {
         return result;
     }
     conn.Close();
-    return OpenConnection(conn, file, create);
-}
-
-// Reads the schema version inside the open transaction; -1 on failure.
-int SchemaVersion(RegistryTransaction& tx) {
-    RegistryStatement version(tx, "PRAGMA user_version");
-    return version.Next() ? static_cast<int>(version.Int(0)) : -1;
+    return OpenConnection(conn, file, create, readOnlyFallback);
 }
 
 void EndTransaction(sqlite3* db, const char* sql) {
@@ -194,7 +238,7 @@ Attempt Abandon(HiveConnection& conn, int sqliteCode, bool writing) {
 
 Attempt TryOnce(RegistryHive hive, HiveAccess access, uint32_t missingHiveResult, const RegistryBody& body) {
     const bool writing = access != HiveAccess::Read;
-    const Acquisition acquired = Acquire(hive, access == HiveAccess::Write);
+    const Acquisition acquired = Acquire(hive, access == HiveAccess::Write, access == HiveAccess::Read);
     if (IsBusy(acquired.sqliteCode)) return Retry();
     if (acquired.error != ERROR_SUCCESS) return Finish(acquired.error);
     if (acquired.missing) return Finish(missingHiveResult);
@@ -207,24 +251,36 @@ Attempt TryOnce(RegistryHive hive, HiveAccess access, uint32_t missingHiveResult
     RegistryTransaction tx(conn.db, writing);
     bool createdSchema = false;
     if (!conn.schemaReady) {
-        const int version = SchemaVersion(tx);
-        if (tx.Failed()) return Abandon(conn, tx.failure(), writing);
-        if (version == 0) {
-            if (access != HiveAccess::Write) {
+        // Looked at again inside the transaction: another process may have created the hive since.
+        HiveFormat format = HiveFormat::Empty;
+        const int identified = IdentifyHive(conn.db, format);
+        if (identified != SQLITE_OK) return Abandon(conn, identified, writing);
+        int changed = SQLITE_OK;
+        switch (format) {
+            case HiveFormat::Empty:
+                if (access != HiveAccess::Write) {
+                    EndTransaction(conn.db, "ROLLBACK");
+                    return Finish(missingHiveResult);
+                }
+                changed = CreateHiveSchema(conn.db);
+                createdSchema = true;
+                break;
+            case HiveFormat::OursOlder:
+                // Stamped on its first change, so that it is recognised by its header from then on.
+                if (writing) {
+                    changed = StampHive(conn.db);
+                    createdSchema = true;
+                }
+                break;
+            case HiveFormat::Ours:
+                conn.schemaReady = true;
+                break;
+            case HiveFormat::Foreign:
                 EndTransaction(conn.db, "ROLLBACK");
-                return Finish(missingHiveResult);
-            }
-            const int created = sqlite3_exec(conn.db, kSchemaSql, nullptr, nullptr, nullptr);
-            if (created != SQLITE_OK) return Abandon(conn, created, writing);
-            createdSchema = true;
-        } else if (version != kSchemaVersion) {
-            // A database of some other program or of a newer layout: leave it untouched.
-            EndTransaction(conn.db, "ROLLBACK");
-            conn.Close();
-            return Finish(ERROR_BADDB);
-        } else {
-            conn.schemaReady = true;
+                conn.Close();
+                return Finish(ERROR_BADDB);
         }
+        if (changed != SQLITE_OK) return Abandon(conn, changed, writing);
     }
 
     const uint32_t result = body(tx);

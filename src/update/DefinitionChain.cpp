@@ -10,6 +10,8 @@
 #include "update/QuorlLog.h"
 #include "update/VersionCompare.h"
 
+using namespace zavro::update;
+
 using TqXmlQuorlManifest::CQuorl;
 using TqXmlQuorlManifest::CQuorlPackage;
 
@@ -66,9 +68,10 @@ bool isOutOfDate(int32_t version, const CQuorl& manifest) {
     return true;
 }
 
-bool DownloadDefinitionChain(const CQuorl& manifest, const std::string& requestorPackageVersion,
-                             const ChainLinkDownload& download, std::vector<std::string>& paths,
-                             uint32_t* status) {
+bool zavro::update::DownloadDefinitionChain(const CQuorl& manifest,
+                                            const std::string& requestorPackageVersion,
+                                            const ChainLinkDownload& download,
+                                            std::vector<std::string>& paths, uint32_t* status) {
     paths.clear();
     const int32_t requestorVersion = ReadLeadingInteger(requestorPackageVersion);
     int32_t have = requestorVersion;

@@ -18,6 +18,8 @@
 // True when incremental packages cannot bring definitions of this version up to date.
 bool isOutOfDate(int32_t version, const TqXmlQuorlManifest::CQuorl& manifest);
 
+namespace zavro::update {
+
 // Downloads one link into path; stands in for the network in tests.
 using ChainLinkDownload = std::function<PackageDownloadResult(
     const TqXmlQuorlManifest::CQuorlPackage& package, int32_t packageVersion, std::string& path)>;
@@ -29,6 +31,8 @@ using ChainLinkDownload = std::function<PackageDownloadResult(
 bool DownloadDefinitionChain(const TqXmlQuorlManifest::CQuorl& manifest,
                              const std::string& requestorPackageVersion, const ChainLinkDownload& download,
                              std::vector<std::string>& paths, uint32_t* status);
+
+}  // namespace zavro::update
 
 // Fetches the manifest and downloads the chain into the download folder; output receives the
 // paths joined by "|", cut to outputChars - 1 characters. A failed manifest request is success

@@ -5,6 +5,8 @@
 
 #include "update/QuorlLog.h"
 
+using namespace zavro::update;
+
 bool CHelperCB::TQAMInternetAccessCBHandler(uint32_t totalBytes) {
     if (!m_pfnProgress) return true;
     if (m_pfnProgress(m_pUserData, m_strText.c_str(), QUORL_STATE_DOWNLOADING, m_nTotal, totalBytes,

@@ -13,6 +13,8 @@
 #include "update/VersionCompare.h"
 #include "update/WebRequest.h"
 
+using namespace zavro::update;
+
 namespace {
 
 constexpr const char* kContext = "HttpDownload";
@@ -29,7 +31,7 @@ bool UsesManifest(const QuorlRequestParameters& parameters) {
 
 }  // namespace
 
-bool IsInstallerPackageName(const std::string& packageName) {
+bool zavro::update::IsInstallerPackageName(const std::string& packageName) {
     return ::strcasecmp(packageName.c_str(), "Software") == 0 ||
            ::strcasecmp(packageName.c_str(), "SoftwareInstaller") == 0;
 }

@@ -14,5 +14,9 @@ bool HttpDownload(const QuorlRequestParameters& parameters, const std::string& d
                   std::string& path, size_t pathChars, uint32_t* status, QuorlProgressCallback progress,
                   void* userData, const InternetProxySettings* proxySettings);
 
+namespace zavro::update {
+
 // Whether a package name is one of the product installer's ("Software", "SoftwareInstaller").
 bool IsInstallerPackageName(const std::string& packageName);
+
+}  // namespace zavro::update

@@ -11,6 +11,8 @@
 #include "update/OsRelease.h"
 #include "update/QuorlLog.h"
 
+using namespace zavro::update;
+
 namespace {
 
 using namespace zavro::platform;
@@ -81,7 +83,7 @@ int32_t ServicePackFromRegistry() {
 
 }  // namespace
 
-std::string OSNameFromProductName(std::string_view productName) {
+std::string zavro::update::OSNameFromProductName(std::string_view productName) {
     constexpr std::string_view kPrefix = "Microsoft";
     if (!productName.starts_with(kPrefix)) return std::string(productName);
     std::string_view rest = productName.substr(kPrefix.size());
@@ -111,7 +113,7 @@ int32_t GetServicePack() {
     return cached;
 }
 
-void ResetMachineProbeCaches() {
+void zavro::update::ResetMachineProbeCaches() {
     std::lock_guard<std::mutex> lock(g_osNameLock);
     g_osName.clear();
     g_servicePack.store(-1);

@@ -13,9 +13,13 @@
 std::string GetOSName();
 int32_t GetServicePack();
 
+namespace zavro::update {
+
 // A name beginning with "Microsoft" loses that word and the white space around the rest, and
 // its spaces become "%20"; any other name is returned unchanged.
 std::string OSNameFromProductName(std::string_view productName);
 
 // Forgets both cached values, so that the next call asks the system again.
 void ResetMachineProbeCaches();
+
+}  // namespace zavro::update

@@ -8,6 +8,8 @@
 #include "update/UrlValidation.h"
 #include "update/WebRequest.h"
 
+namespace zavro::update {
+
 bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
                         uint32_t* status, std::string& body) {
     std::string query;
@@ -48,3 +50,5 @@ bool ValidateDownloadUrl(const std::string& url, const char* context) {
              static_cast<unsigned>(hr), static_cast<int>(zavro::platform::GetLastError()));
     return false;
 }
+
+}  // namespace zavro::update

@@ -8,6 +8,8 @@
 #include "lmx/QuorlManifest/QuorlManifest.h"
 #include "update/QuorlRequestParameters.h"
 
+namespace zavro::update {
+
 // Sends the query with the manifest flag and keeps the answer's text (at most 32,767 bytes,
 // ended at its first zero byte, "%" removed). False when the request failed; status holds
 // the HTTP result.
@@ -25,3 +27,5 @@ bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl
 
 // Checks a package URL before anything is fetched from it; logs a refusal under the caller's context.
 bool ValidateDownloadUrl(const std::string& url, const char* context);
+
+}  // namespace zavro::update

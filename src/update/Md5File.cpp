@@ -19,6 +19,8 @@ struct DigestContextFree {
 };
 }  // namespace
 
+namespace zavro::update {
+
 std::optional<std::string> Md5OfFile(const std::string& path) {
     std::unique_ptr<FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
     if (!file) return std::nullopt;
@@ -41,6 +43,10 @@ std::optional<std::string> Md5OfFile(const std::string& path) {
     }
     return text;
 }
+
+}  // namespace zavro::update
+
+using namespace zavro::update;
 
 bool ValidateMD5(const std::string& path, const std::string& expected) {
     const std::string digest = Md5OfFile(path).value_or(std::string());

@@ -6,6 +6,8 @@
 
 #include "platform/KnownFolders.h"
 
+namespace zavro::update {
+
 namespace {
 
 // A shell-style value: quotes removed, backslash escapes resolved.
@@ -45,3 +47,5 @@ std::string ReadOsPrettyName() {
     }
     return "Linux";
 }
+
+}  // namespace zavro::update

@@ -7,16 +7,19 @@
 #include "update/PackageFile.h"
 #include "update/QuorlLog.h"
 
+using namespace zavro::update;
+
 namespace {
 constexpr uint32_t kCancelOffset = 10000;
 constexpr size_t kMaxDigestBytes = 511;
 }  // namespace
 
-PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPackage& package,
-                                           const std::u16string& progressText, const std::string& folder,
-                                           std::string& path, size_t pathChars, uint32_t* status,
-                                           QuorlProgressCallback progress, void* userData,
-                                           const InternetProxySettings* proxySettings) {
+zavro::update::PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManifest::CQuorlPackage& package,
+                                                          const std::u16string& progressText,
+                                                          const std::string& folder, std::string& path,
+                                                          size_t pathChars, uint32_t* status,
+                                                          QuorlProgressCallback progress, void* userData,
+                                                          const InternetProxySettings* proxySettings) {
     // Without a folder the path would start at the file system's root.
     if (folder.empty()) {
         path.clear();

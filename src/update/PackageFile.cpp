@@ -2,6 +2,8 @@
 
 #include "platform/Utf.h"
 
+namespace zavro::update {
+
 namespace {
 constexpr size_t kMaxUrlBytes = 1023;
 constexpr size_t kMaxNameBytes = 259;
@@ -43,3 +45,5 @@ std::string PackageFilePath(const std::string& folder, const std::string& name, 
 bool FitsPathBuffer(const std::string& path, size_t pathChars) {
     return zavro::platform::Utf8ToUtf16(path).size() < pathChars;
 }
+
+}  // namespace zavro::update

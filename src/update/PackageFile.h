@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string>
 
+namespace zavro::update {
+
 // Everything after the URL's last "/" (the whole URL when it has none), cut to 259 bytes
 // without splitting a character.
 std::string PackageFileName(const std::string& url);
@@ -18,3 +20,5 @@ std::string PackageFilePath(const std::string& folder, const std::string& name, 
 
 // Whether path fits a caller's buffer of pathChars UTF-16 characters, terminator included.
 bool FitsPathBuffer(const std::string& path, size_t pathChars);
+
+}  // namespace zavro::update

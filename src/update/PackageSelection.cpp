@@ -7,6 +7,8 @@
 #include "update/QuorlLog.h"
 #include "update/VersionCompare.h"
 
+using namespace zavro::update;
+
 using TqXmlQuorlManifest::CQuorl;
 using TqXmlQuorlManifest::CQuorlPackage;
 

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+namespace zavro::update {
+
 namespace {
 bool NameIs(std::string_view name, const char* wanted) {
     return name.size() == std::char_traits<char>::length(wanted) &&
@@ -32,3 +34,5 @@ PackageTypeLimits ReadPackageTypeData(std::string_view data) {
     }
     return limits;
 }
+
+}  // namespace zavro::update

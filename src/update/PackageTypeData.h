@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+namespace zavro::update {
+
 struct PackageTypeLimits {
     std::string minOS;  // lowest operating-system version, dotted
     std::string minID;  // lowest site id, compared as text
@@ -13,3 +15,5 @@ struct PackageTypeLimits {
 // Items are separated by ";"; each item with an "=" is a name (compared without case) and a
 // value. Items without "=", empty items and other names are ignored; a later item wins.
 PackageTypeLimits ReadPackageTypeData(std::string_view data);
+
+}  // namespace zavro::update

@@ -1,5 +1,7 @@
 #include "update/ProxyArguments.h"
 
+namespace zavro::update {
+
 InternetProxySettings ProxySettingsFromArguments(const ProxyArguments& arguments) {
     InternetProxySettings settings;
     settings.Enabled = true;
@@ -9,3 +11,5 @@ InternetProxySettings ProxySettingsFromArguments(const ProxyArguments& arguments
     settings.Password = arguments.Password;
     return settings;
 }
+
+}  // namespace zavro::update

@@ -15,5 +15,9 @@ struct ProxyArguments {
     std::string Password;
 };
 
+namespace zavro::update {
+
 // Enabled settings: the server, the port as decimal text, user name and password.
 InternetProxySettings ProxySettingsFromArguments(const ProxyArguments& arguments);
+
+}  // namespace zavro::update

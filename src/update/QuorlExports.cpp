@@ -14,6 +14,8 @@
 #include "update/QuorlLog.h"
 #include "update/VersionLookup.h"
 
+using namespace zavro::update;
+
 namespace {
 
 std::string Text(const char16_t* text) {

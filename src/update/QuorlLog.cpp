@@ -7,6 +7,8 @@
 
 #include "platform/Utf.h"
 
+namespace zavro::update {
+
 namespace {
 
 constexpr size_t kMessageChars = 2048;  // terminator included
@@ -62,3 +64,5 @@ void QuorlLogFormatted(int32_t level, const char* system, const char* context, c
     }
     Deliver(callback, level, system, context, message);
 }
+
+}  // namespace zavro::update

@@ -8,6 +8,8 @@
 
 #include "log/ClientLog.h"
 
+namespace zavro::update {
+
 inline constexpr const char* kQuorlLogSystem = "QuorlDownload";
 
 // Installs the callback (null removes it) and returns it; the exported SetQuorlLoggingCallback
@@ -26,3 +28,5 @@ std::string FormatQuorlMessage(const char* format, va_list args);
 // Hands on a text that was formatted once already: each "%%" in it becomes "%", any other
 // "%" stays as it is (the text is never used as a format).
 void QuorlLogFormatted(int32_t level, const char* system, const char* context, const char* text);
+
+}  // namespace zavro::update

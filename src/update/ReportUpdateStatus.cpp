@@ -8,6 +8,8 @@
 #include "update/QuorlLog.h"
 #include "update/WebRequest.h"
 
+using namespace zavro::update;
+
 namespace {
 
 constexpr const char* kContext = "ReportUpdateStatus";

@@ -4,6 +4,8 @@
 #include <climits>
 #include <vector>
 
+using zavro::update::ReadLeadingInteger;
+
 namespace {
 
 std::vector<int32_t> SplitVersion(std::string_view text) {
@@ -20,7 +22,7 @@ std::vector<int32_t> SplitVersion(std::string_view text) {
 
 }  // namespace
 
-int32_t ReadLeadingInteger(std::string_view text) {
+int32_t zavro::update::ReadLeadingInteger(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     bool negative = false;

@@ -6,6 +6,8 @@
 #include "update/PackageSelection.h"
 #include "update/QuorlLog.h"
 
+using namespace zavro::update;
+
 namespace {
 constexpr const char* kContext = "GetNextVersionLibCommon";
 #define TRACE(...) QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, __VA_ARGS__)

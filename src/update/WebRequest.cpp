@@ -6,8 +6,10 @@
 #include "update/MachineProbes.h"
 #include "update/QuorlLog.h"
 
-std::string FormatWebRequest(const QuorlRequestParameters& p, const std::string& osName, int32_t servicePack,
-                             bool bGetManifest) {
+using namespace zavro::update;
+
+std::string zavro::update::FormatWebRequest(const QuorlRequestParameters& p, const std::string& osName,
+                                            int32_t servicePack, bool bGetManifest) {
     const char* format =
         bGetManifest ? "%s?product=%d&package=%s&stage=%d&vendor=%s&language=%s&userkey=%s&appversion=%s"
                        "&requestorpackageversion=%s&siteid=%s&status=%s&OS=%s&SP=%d&getmanifest=1"

@@ -114,7 +114,7 @@ int RunBuild(const BuildOptions& options) {
         package.sitePath = PackageSitePath(entry);
         package.url = baseUrl + "/" + package.sitePath;
         const std::string path = packagesFolder + "/" + entry.fileName;
-        const auto digest = Md5OfFile(path);
+        const auto digest = zavro::update::Md5OfFile(path);
         if (!digest) return Fail("cannot read " + path + " to compute its MD5 digest");
         package.md5 = *digest;
         if (options.md5LowerCase) {

@@ -78,7 +78,7 @@ int RunFetchCommand(const std::vector<std::string>& arguments) {
                      " [--proxy-password PASSWORD] [--verbose]\n");
         return 2;
     }
-    if (options.verbose) InstallQuorlLoggingCallback(&PrintLogRecord);
+    if (options.verbose) zavro::update::InstallQuorlLoggingCallback(&PrintLogRecord);
 
     CHelperCB callback(u"", 0, &PrintProgress, nullptr);
     const InternetProxySettings* proxy = options.proxy ? &*options.proxy : nullptr;

@@ -1,7 +1,12 @@
 #include "DocumentFile.h"
 
-#include <fstream>
-#include <iterator>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace zavro::doc {
 namespace {
@@ -17,13 +22,43 @@ bool LooksLikeUtf16(const std::string& b, bool& big_endian) {
     return false;
 }
 
+// Reads at most limit + 1 bytes, so that an endless source ends too.
+bool ReadBounded(int fd, size_t limit, std::string& bytes, std::string& reason) {
+    bytes.clear();
+    char buffer[65536];
+    while (bytes.size() <= limit) {
+        const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - bytes.size()));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    reason = "larger than " + std::to_string(limit >> 20) + " MiB, more than any document holds";
+    return false;
+}
+
 }  // namespace
 
-bool ReadDocumentFile(const std::string& path, DocumentFile& file) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    file.bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) return false;
+bool ReadDocumentFile(const std::string& path, DocumentFile& file, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok)
+        reason = std::strerror(errno);
+    else if (S_ISDIR(st.st_mode))
+        ok = false, reason = "a folder, not a document";
+    else
+        ok = ReadBounded(fd, kMaxDocumentBytes, file.bytes, reason);
+    ::close(fd);
+    if (!ok) return false;
+
     bool big_endian = false;
     // A lone last byte cannot be handed over as text; such a file goes to the reader as bytes,
     // which reports the cut character itself.

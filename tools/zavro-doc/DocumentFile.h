@@ -1,9 +1,13 @@
 #pragma once
 // Reading a document file the way the program receives the document.
 
+#include <cstddef>
 #include <string>
 
 namespace zavro::doc {
+
+// Far more than any configuration document or manifest holds; anything larger is not one.
+inline constexpr size_t kMaxDocumentBytes = size_t{32} << 20;
 
 struct DocumentFile {
     std::string bytes;
@@ -12,7 +16,8 @@ struct DocumentFile {
     std::u16string text;
 };
 
-// False when the file cannot be read.
-bool ReadDocumentFile(const std::string& path, DocumentFile& file);
+// False with the reason when the file cannot be read, is a folder or is larger than
+// kMaxDocumentBytes (a device such as /dev/zero included).
+bool ReadDocumentFile(const std::string& path, DocumentFile& file, std::string& reason);
 
 }  // namespace zavro::doc

@@ -5,10 +5,12 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "platform/InstanceLock.h"
 #include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
 #include "support/LogFileText.h"
 #include "support/TestSandbox.h"
 
@@ -70,6 +72,22 @@ TEST_F(StartupTest, HelpIsPrintedWithoutADisplayAndTheLogTellsTheStartUp) {
         ASSERT_NE(found, std::string::npos) << "missing in order: " << piece << "\n" << log;
         position = found;
     }
+}
+
+TEST_F(StartupTest, DisplayThatCannotBeReachedEndsWithAMessageAndFailure) {
+    // A display number no X server of this machine serves.
+    int number = 4719;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) ++number;
+    const std::string display = ":" + std::to_string(number);
+    m_sandbox->SetEnv("DISPLAY", display);
+
+    const ProgramOutput run = RunProgramSeparately({BuildProgram("zavro-setup"), "/H"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("zavro-setup: cannot connect to the display (DISPLAY=" + display + ")"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(LogText().find("Cannot connect to the display (DISPLAY=" + display + ")."), std::string::npos);
 }
 
 TEST_F(StartupTest, SupportedUserLanguageIsKept) {

@@ -21,6 +21,7 @@
 namespace zavro::test {
 namespace {
 
+using namespace zavro::update;
 using ::testing::Contains;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;

@@ -67,6 +67,13 @@ TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
         {{"/proxys", "  proxy.lan  "}, 0, false, true, "proxy.lan", defaultDir, true},
         {{"/I", " /srv/zavro "}, 0, false, false, "", "/srv/zavro", true},
         {{"/I", "/srv/my apps/zavro"}, 0, false, false, "", "/srv/my apps/zavro", true},  // a path is a value
+        // Absolute paths are values, not options: "/home/me/zavro" is no /H, "/usr" no /U and
+        // "/proc" no /PAGE.
+        {{"/I", "/home/me/zavro"}, 0, false, false, "", "/home/me/zavro", true},
+        {{"/I", "/usr"}, 0, false, false, "", "/usr", true},
+        {{"/I", "/proc", "/PAGE", "2"}, 2, false, false, "", "/proc", true},
+        {{"/I", "/usr/x"}, 0, false, false, "", "/usr/x", true},
+        {{"/I", "/Update"}, 0, true, false, "", defaultDir, false},  // no such path: the option
         {{"/NL", "stray", "/PAGE", "2"}, 2, false, false, "", defaultDir, true},
         {{"/PAGE", "/XYZ", "6"}, 6, false, false, "", defaultDir, true},  // unknown: pending stays
         {{"/PAGE", "/U", "6"}, 0, true, false, "", defaultDir, false},    // a flag drops the next value
@@ -147,13 +154,13 @@ TEST_F(CommandLineTest, HelpEndsStartUpWithoutOtherEffects) {
 TEST_F(CommandLineTest, ClearReminderDeletesTheStoredReminderTime) {
     using namespace zavro::platform;
     RegistryKey key;
-    ASSERT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, kReminderKeyPath, key), 0u);
-    ASSERT_EQ(key.SetQWord(kRemindTimeValue, 4102444800ull), 0u);
+    ASSERT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, zavro::app::kReminderKeyPath, key), 0u);
+    ASSERT_EQ(key.SetQWord(zavro::app::kRemindTimeValue, 4102444800ull), 0u);
     ASSERT_TRUE(Run({"/U"}));
     uint64_t stored = 0;
-    EXPECT_EQ(key.QueryQWord(kRemindTimeValue, stored), 0u);  // /U alone keeps it
+    EXPECT_EQ(key.QueryQWord(zavro::app::kRemindTimeValue, stored), 0u);  // /U alone keeps it
     ASSERT_TRUE(Run({"/U", "/NS"}));
-    EXPECT_EQ(key.QueryQWord(kRemindTimeValue, stored), zavro::platform::ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key.QueryQWord(zavro::app::kRemindTimeValue, stored), zavro::platform::ERROR_FILE_NOT_FOUND);
 }
 
 }  // namespace

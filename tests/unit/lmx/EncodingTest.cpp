@@ -81,7 +81,30 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"declaration_not_closed", WithSiteId("<?xml version=\"1.0\" >"), 13},
         EncodingCase{"declaration_not_first", " <?xml version=\"1.0\"?><ServiceConfig/>", 13},
         EncodingCase{"declaration_after_comment", "<!-- c --><?xml version=\"1.0\"?><ServiceConfig/>", 13},
-        EncodingCase{"other_instruction_first", "<?xml-stylesheet href=\"a\"?><ServiceConfig/>", 0}),
+        EncodingCase{"other_instruction_first", "<?xml-stylesheet href=\"a\"?><ServiceConfig/>", 0},
+        // Characters XML 1.0 does not allow are refused, raw or as references.
+        EncodingCase{"raw_control_in_attribute",
+                     "<ServiceConfig SiteID=\"a\x01"
+                     "b\"/>",
+                     23},
+        EncodingCase{"nul_in_attribute", std::string("<ServiceConfig SiteID=\"a") + '\0' + "b\"/>", 23},
+        EncodingCase{"raw_control_in_text", "<ServiceConfig><SSD>\x1F</SSD></ServiceConfig>", 23},
+        EncodingCase{"raw_control_in_comment", "<!-- \x07 --><ServiceConfig/>", 23},
+        EncodingCase{"raw_u_fffe_in_attribute", "<ServiceConfig SiteID=\"\xEF\xBF\xBE\"/>", 23},
+        EncodingCase{"raw_control_in_utf16", Utf16Bytes(u"<ServiceConfig SiteID=\"\u0001\"/>"), 23},
+        EncodingCase{"raw_control_in_latin1",
+                     "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><ServiceConfig SiteID=\"\x02\"/>", 23},
+        EncodingCase{"control_reference_in_attribute", "<ServiceConfig SiteID=\"&#1;\"/>", 28},
+        EncodingCase{"control_hex_reference_in_text", "<ServiceConfig><SSD>&#x1F;</SSD></ServiceConfig>", 29},
+        EncodingCase{"u_ffff_reference", "<ServiceConfig SiteID=\"&#xFFFF;\"/>", 28},
+        EncodingCase{"control_reference_in_entity",
+                     "<!DOCTYPE s [<!ENTITY c \"&#x8;\">]><ServiceConfig SiteID=\"&c;\"/>", 9},
+        EncodingCase{"allowed_white_space_and_edges",
+                     "<ServiceConfig SiteID=\"\t\r\n&#9;&#xA;&#xD;&#x85;\xEF\xBF\xBD&#x10FFFF;\x7F\"/>", 0},
+        // A defect after the root element spoils the document as well.
+        EncodingCase{"utf16_odd_trailing_byte", Utf16Bytes(u"<ServiceConfig/>").append("\n"), 6},
+        EncodingCase{"bad_utf8_after_root", "<ServiceConfig/>\xFF", 6},
+        EncodingCase{"control_after_root", "<ServiceConfig/>\n\x01", 23}),
     [](const testing::TestParamInfo<EncodingCase>& info) { return std::string(info.param.label); });
 
 TEST(Encoding, TextFromEveryEncodingArrivesAsUtf8) {
@@ -98,12 +121,14 @@ TEST(Encoding, TextFromEveryEncodingArrivesAsUtf8) {
     EXPECT_EQ(config.SiteID(), "\xF0\x9F\x98\x80");  // the pair became one character
 }
 
-TEST(Encoding, DefectAfterTheRootEndsIsNeverReached) {
-    // Reading stops at the root's end; a bad byte after it does not spoil the document,
-    // while the same byte inside it does.
+TEST(Encoding, DefectIsReportedAtItsLine) {
     CServiceConfig config;
-    EXPECT_EQ(Read(std::string("<ServiceConfig/>\xFF"), config), 0);
-    EXPECT_EQ(Read(std::string("<ServiceConfig>\xFF</ServiceConfig>"), config), 6);
+    EXPECT_EQ(Read(std::string("<ServiceConfig>\n<SSD>a</SSD>\n\x01</ServiceConfig>"), config), 23);
+    EXPECT_EQ(lmx::last_error().xml_line, 3);
+    // Beyond the root the document was read whole, yet it is refused, at the defect's line.
+    EXPECT_EQ(Read(std::string("<ServiceConfig SiteID=\"x\"/>\n\n\x01"), config), 23);
+    EXPECT_EQ(lmx::last_error().item, "ServiceConfig");
+    EXPECT_EQ(lmx::last_error().xml_line, 3);
 }
 
 }  // namespace

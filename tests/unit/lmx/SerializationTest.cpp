@@ -89,6 +89,42 @@ TEST(Serialize, FailureLeavesTheOutputUnchanged) {
     EXPECT_EQ(error.find("XML line: "), std::string::npos);
 }
 
+TEST(Serialize, ValuesXmlCannotCarryAreRefused) {
+    const struct {
+        const char* label;
+        void (*set)(CServiceConfig&);
+        const char* item;
+    } cases[] = {
+        {"control in an attribute", [](CServiceConfig& c) { c.SetSiteID(std::string("a\x01") + "b"); },
+         "SiteID"},
+        {"NUL in an attribute", [](CServiceConfig& c) { c.SetSiteID(std::string("a\0b", 3)); }, "SiteID"},
+        {"U+FFFF in a nested attribute",
+         [](CServiceConfig& c) { c.MutableProxySettings().SetAddress("\xEF\xBF\xBF"); }, "Address"},
+        {"control in a text child", [](CServiceConfig& c) { c.SetSSD("\x1B[0m"); }, "SSD"},
+    };
+    for (const auto& c : cases) {
+        CServiceConfig config;
+        c.set(config);
+        std::u16string text = u"before";
+        int code = 0;
+        std::string error;
+        EXPECT_FALSE(lmx::Serialize(config, text, &code, &error)) << c.label;
+        EXPECT_EQ(code, 35) << c.label;
+        EXPECT_EQ(lmx::last_error().item, c.item) << c.label;
+        EXPECT_EQ(lmx::last_error().xml_line, -1) << c.label;
+        EXPECT_EQ(text, u"before") << c.label;
+    }
+
+    // Tab, line breaks and every other character XML allows are written and read back.
+    CServiceConfig config;
+    config.SetSiteID("a\tb\nc\rd \xC2\x85 \xEF\xBF\xBD \xF0\x9F\x98\x80");
+    std::u16string text;
+    ASSERT_TRUE(lmx::Serialize(config, text));
+    CServiceConfig back;
+    ASSERT_TRUE(lmx::Deserialize(text, back)) << lmx::last_error_text();
+    EXPECT_EQ(back.SiteID(), config.SiteID());
+}
+
 TEST(Deserialize, NullCharacterEndsTheNarrowText) {
     const char text[] = "<Quorl/>\0garbage";
     TqXmlQuorlManifest::CQuorl manifest;

@@ -96,10 +96,36 @@ TEST_F(ZavroDoc, ConfigurationInUtf16DeclaringUtf8FailsAsTheProgramWould) {
     EXPECT_EQ(check.output.rfind("code 15\n", 0), 0u) << check.output;
 }
 
-TEST_F(ZavroDoc, UsageErrors) {
+TEST_F(ZavroDoc, UsageErrorsAndHelp) {
     EXPECT_EQ(RunZavroDoc("").exit_code, 2);
     EXPECT_EQ(RunZavroDoc("check Nope " + lmx::test::FixturePath("Quorl.xml")).exit_code, 2);
-    EXPECT_EQ(RunZavroDoc("check Quorl " + dir_ + "/missing.xml").exit_code, 2);
+    const RunResult help = RunZavroDoc("--help");
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.output.rfind("usage: zavro-doc check|write TYPE FILE\n", 0), 0u) << help.output;
+}
+
+TEST_F(ZavroDoc, FilesThatAreNoDocumentEndWithAPlainMessage) {
+    std::filesystem::resize_file(WriteFile("huge.xml", "<Quorl/>"), (32u << 20) + 1);
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {dir_ + "/missing.xml", "No such file or directory"},
+        {dir_, "a folder, not a document"},
+        {"/dev/zero", "larger than 32 MiB, more than any document holds"},
+        {dir_ + "/huge.xml", "larger than 32 MiB, more than any document holds"},
+    };
+    for (const auto& c : cases) {
+        for (const char* command : {"check", "write"}) {
+            const RunResult run = RunZavroDoc(std::string(command) + " Quorl " + c.path);
+            EXPECT_EQ(run.exit_code, 1) << c.path;
+            EXPECT_EQ(run.output, "zavro-doc: cannot read " + c.path + ": " + c.reason + "\n");
+        }
+    }
+    // Just below the limit the file is read.
+    std::string padded = "<Quorl/>";
+    padded.resize(32u << 20, ' ');
+    EXPECT_EQ(RunZavroDoc("check Quorl " + WriteFile("big.xml", padded)).output, "code 0\n");
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -94,6 +96,88 @@ TEST_F(LogSandboxTest, RecordsOfManyThreadsNeverInterleave) {
     std::set<std::string> messages;
     ExpectWholeRecords(LogLines(ReadLogText(LogFile())), "Threads", messages);
     EXPECT_EQ(messages.size(), static_cast<size_t>(kThreads * kRecords));
+}
+
+// Every whole record of the given context in the live file and its backups.
+std::set<std::string> MessagesInLogAndBackups(const std::string& live, const std::string& folder,
+                                              const std::string& context) {
+    std::set<std::string> messages;
+    std::vector<std::string> files = {live};
+    for (int n = 1; n <= 3; ++n) files.push_back(Backup(folder, n));
+    for (const auto& file : files) {
+        if (!std::filesystem::exists(file)) continue;
+        ExpectWholeRecords(LogLines(ReadLogText(file)), context, messages);
+    }
+    return messages;
+}
+
+// Forks processes that each run body(p) once a barrier opens, so they start together.
+void RunProcessesTogether(int count, const std::function<void(int)>& body) {
+    int barrier[2];
+    ASSERT_EQ(pipe(barrier), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < count; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(barrier[1]);
+            char c;
+            while (read(barrier[0], &c, 1) < 0 && errno == EINTR) {
+            }
+            body(p);
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    close(barrier[0]);
+    close(barrier[1]);  // opens the barrier: every child's read returns end of data
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST_F(LogSandboxTest, ProcessesCrossingTheRolloverTogetherLoseNoRecord) {
+    constexpr int kEarlier = 2000;
+    constexpr int kProcesses = 8;
+    constexpr int kRecords = 150;
+    const std::string filler(400, 'f');
+    {
+        // Earlier records bring the live file close to the rollover size.
+        CClientLoggerInit init;
+        int i = 0;
+        while (i < kEarlier || std::filesystem::file_size(LogFile()) < kMaxBytes - 64 * 1024) {
+            ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "Earlier", "earlier %d %s", i++, filler.c_str());
+        }
+        ASSERT_LT(std::filesystem::file_size(LogFile()), kMaxBytes);
+    }
+    const std::set<std::string> earlier = MessagesInLogAndBackups(LogFile(), LogFolder(), "Earlier");
+    ASSERT_GE(earlier.size(), static_cast<size_t>(kEarlier));
+
+    RunProcessesTogether(kProcesses, [&](int p) {
+        CClientLoggerInit init;
+        for (int i = 0; i < kRecords; ++i) {
+            ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "Crossing", "process %d record %d %s", p, i,
+                      filler.c_str());
+        }
+    });
+
+    // One rollover: the earlier records are in the first backup, nothing was replaced.
+    EXPECT_TRUE(std::filesystem::exists(Backup(LogFolder(), 1)));
+    EXPECT_FALSE(std::filesystem::exists(Backup(LogFolder(), 2)));
+    const std::set<std::string> earlierAfter = MessagesInLogAndBackups(LogFile(), LogFolder(), "Earlier");
+    size_t lost = 0;
+    for (const auto& message : earlier) lost += earlierAfter.count(message) == 0 ? 1 : 0;
+    EXPECT_EQ(lost, 0u) << "of " << earlier.size() << " earlier records";
+    EXPECT_EQ(MessagesInLogAndBackups(LogFile(), LogFolder(), "Crossing").size(),
+              static_cast<size_t>(kProcesses * kRecords));
+    // Every file still starts with the byte-order mark and the header.
+    for (const std::string& file : {LogFile(), Backup(LogFolder(), 1)}) {
+        const auto lines = LogLines(ReadLogText(file));
+        ASSERT_FALSE(lines.empty()) << file;
+        EXPECT_EQ(lines[0].substr(0, 5), "Type\t") << file;
+    }
 }
 
 TEST_F(LogSandboxTest, RecordsOfSeveralProcessesAreAllKeptWhole) {

@@ -13,6 +13,8 @@
 
 namespace {
 
+using namespace zavro::update;
+
 TEST(IsOutOfDate, OnlyIncrementalsThatStartAtMyVersionKeepMeCurrent) {
     struct Case {
         const char* name;

@@ -12,8 +12,11 @@
 
 class RecordingQuorlLog {
 public:
-    RecordingQuorlLog() { m_previous = InstallQuorlLoggingCallback(&zavro::test::LogCollector::Callback); }
-    ~RecordingQuorlLog() { InstallQuorlLoggingCallback(m_previous); }
+    // The installer returns the callback it was given, so the one in place is asked first.
+    RecordingQuorlLog() : m_previous(zavro::update::QuorlLoggingCallback()) {
+        zavro::update::InstallQuorlLoggingCallback(&zavro::test::LogCollector::Callback);
+    }
+    ~RecordingQuorlLog() { zavro::update::InstallQuorlLoggingCallback(m_previous); }
 
     // "TAG|context|message" per record, in order.
     std::vector<std::string> Records() const {

@@ -11,6 +11,8 @@
 
 namespace {
 
+using namespace zavro::update;
+
 TEST(Versions, ComparedPieceByPieceAsNumbers) {
     struct Case {
         const char* a;
