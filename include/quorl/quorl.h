@@ -45,8 +45,11 @@ typedef uint8_t (*QuorlProgressCallback)(void* userData, const char16_t* text, i
 
 /* States passed to the progress function. */
 #define QUORL_STATE_DOWNLOADING 0
-#define QUORL_STATE_FAILED 2
+#define QUORL_STATE_APPLYING 1 /* definition updates: before and while the download is applied */
+#define QUORL_STATE_FAILED 2   /* final: failed; for the definition updates: cancelled */
 #define QUORL_STATE_SUCCEEDED 3
+#define QUORL_STATE_NO_UPDATE 4     /* final, definition updates: nothing newer (or service unavailable) */
+#define QUORL_STATE_UPDATE_FAILED 7 /* final, definition updates: failed */
 
 /* Installs the logging callback (null: log nothing) and returns it. */
 QUORL_API LoggingCallback SetQuorlLoggingCallback(LoggingCallback callback);
@@ -90,6 +93,64 @@ QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyP
                                      const char16_t* userKey, const char16_t* requestorPackageVersion,
                                      const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
                                      uint32_t* httpStatus, QuorlProgressCallback progress, void* userData);
+
+/*
+ * Threat definitions. The product's definitions engine, libtqte.so (see quorl/tqte.h), is
+ * looked for beside the running program first, then by the system's library search; it is
+ * loaded for the call and released at its end. The engine supplies the requestor package
+ * version, so ThreatUpdate takes none; the call downloads the chain of definition packages
+ * that continues from it (package name normally "ThreatDef"), has the engine apply them,
+ * deletes them and repeats until the service offers nothing newer. Definitions the engine
+ * finds corrupt are replaced once by a full update, and the failure is reported to the
+ * service. forceFull (only its low byte counts) starts with a full update. definitionsFolder
+ * must not be empty; the engine knows where its definitions live.
+ *
+ * The progress function (may be null) is told each download (state 0, total and current in
+ * bytes), is asked before and while the engine applies (state 1; current and total count
+ * packages; flag points to the engine's reload flag), may cancel each time, and gets a final
+ * call with state 3 (updated), 4 (nothing newer, or 503 from the service), 2 (cancelled,
+ * status 200) or 7 (failed). The status output is 0 after the engine failed to apply.
+ */
+QUORL_API int32_t ThreatUpdate(const char16_t* url, int32_t productId, const char16_t* appVersion,
+                               const char16_t* siteId, const char16_t* status, int32_t stage,
+                               const char16_t* vendor, const char16_t* packageName, const char16_t* language,
+                               const char16_t* userKey, const char16_t* downloadFolder,
+                               const char16_t* definitionsFolder, uint32_t* httpStatus, int32_t forceFull,
+                               QuorlProgressCallback progress, void* userData);
+
+/* As ThreatUpdate through a proxy; a null or empty proxy server means a direct connection. */
+QUORL_API int32_t ThreatUpdateViaProxy(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
+                                       const char16_t* additionalText, const char16_t* userName,
+                                       const char16_t* password, const char16_t* url, int32_t productId,
+                                       const char16_t* appVersion, const char16_t* siteId,
+                                       const char16_t* status, int32_t stage, const char16_t* vendor,
+                                       const char16_t* packageName, const char16_t* language,
+                                       const char16_t* userKey, const char16_t* downloadFolder,
+                                       const char16_t* definitionsFolder, uint32_t* httpStatus,
+                                       int32_t forceFull, QuorlProgressCallback progress, void* userData);
+
+/*
+ * Firewall definitions: downloads the package the service offers, a RAR archive, unpacks
+ * every entry into firewallFolder (made when missing) and deletes the archive. Note the
+ * order: the requestor package version comes after the package name, before the language.
+ * The download follows QuorlDownload: only the package names "Software" and
+ * "SoftwareInstaller", or "ThreatDef" with requestor version "-2", ask the service for a
+ * package; any other request is answered with nothing to do.
+ * An archive that is damaged, one volume of a multi-volume set, or holds an entry that would
+ * land outside the folder (absolute names, "..", links pointing out) fails the update; entries
+ * written before the bad one stay. A null or empty proxyServer means a direct connection.
+ * Progress as for ThreatUpdate: state 1 after the download and after unpacking (either call
+ * may cancel), then the final state 3, 4, 2 or 7.
+ */
+QUORL_API int32_t FirewallUpdate(const char16_t* proxyServer, int32_t proxyPort, int32_t authenticate,
+                                 const char16_t* additionalText, const char16_t* userName,
+                                 const char16_t* password, const char16_t* url, int32_t productId,
+                                 const char16_t* appVersion, const char16_t* siteId, const char16_t* status,
+                                 int32_t stage, const char16_t* vendor, const char16_t* packageName,
+                                 const char16_t* requestorPackageVersion, const char16_t* language,
+                                 const char16_t* userKey, const char16_t* downloadFolder,
+                                 const char16_t* firewallFolder, uint32_t* httpStatus,
+                                 QuorlProgressCallback progress, void* userData);
 
 #ifdef __cplusplus
 }

@@ -1,7 +1,9 @@
 /*
  * tqte: the contract between the ZAVRO threat-definitions engine and its callers (the update
  * client in libquorl and the product service). An engine is a shared library named libtqte.so
- * that exports the two functions below with C linkage.
+ * that exports the two functions below with C linkage. Callers look for it in the folder of the
+ * running program first, then through the system's library search. The reference engine and
+ * its package format are described in tools/tqte/README.md.
  *
  * Strings are NUL-terminated UTF-16 (char16_t). Callers load the engine for one call and
  * release it afterwards, so an engine keeps no state in memory between calls: the definitions
@@ -42,8 +44,9 @@ typedef struct TQCSUpdateProgress {
     const char16_t* errorText; /* the engine's description of the error, or null */
 } TQCSUpdateProgress;
 
-/* Called by the engine with its progress and with an error before it gives up. Return non-zero
- * to let the engine continue, zero to ask it to stop. */
+/* Called by the engine with its progress (before the first package and after each one) and
+ * with an error (errorCode non-zero) before it gives up. Return non-zero to let the engine
+ * continue, zero to ask it to stop; the answer to an error record is ignored. */
 typedef int32_t (*TQCSProgressCallback)(TQCSUpdateProgress* progress);
 
 /* Writes the installed definitions version as decimal text into version (versionChars 16-bit
@@ -52,8 +55,9 @@ TQTE_API int32_t TQCSGetDefVersionW(char16_t* version, int32_t versionChars);
 
 /* Applies the downloaded packages in files (full paths joined by "|", in download order).
  * progress (may be null) is called on the calling thread; context is handed back in each
- * progress record. Returns non-zero when every package was applied; on failure the installed
- * definitions are left as they were. */
+ * progress record. Returns non-zero when every package was applied, or when a stop was asked
+ * for: then the packages applied before the stop are installed. Returns zero after reporting
+ * the error through progress; the installed definitions are then left as they were. */
 TQTE_API int32_t TQCSApplyDefinitionUpdateW(const char16_t* files, TQCSProgressCallback progress,
                                             void* context);
 

@@ -17,6 +17,19 @@ void OleUninitialize() {
     if (t_initCount > 0) --t_initCount;
 }
 
+HRESULT CoInitializeEx(void* reserved, uint32_t model) {
+    if (reserved || (model != COINIT_APARTMENTTHREADED && model != 0)) return E_INVALIDARG;
+    return OleInitialize();
+}
+
+void CoUninitialize() {
+    OleUninitialize();
+}
+
+bool IsApartmentInitialized() {
+    return t_initCount > 0;
+}
+
 void SetMessagePendingDelay(unsigned milliseconds) {
     g_messagePendingDelay = milliseconds;
 }

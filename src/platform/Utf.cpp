@@ -115,4 +115,29 @@ void TruncateUtf16(std::u16string& text, size_t maxUnits) {
     text.resize(cut);
 }
 
+std::string Utf16LeBytesWithBom(std::u16string_view text) {
+    std::string bytes("\xFF\xFE", 2);
+    bytes.reserve(2 + text.size() * 2);
+    for (char16_t unit : text) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>(unit >> 8);
+    }
+    return bytes;
+}
+
+bool StartsWithUtf16LeBom(std::string_view bytes) {
+    return bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
+           static_cast<uint8_t>(bytes[1]) == 0xFE;
+}
+
+std::u16string Utf16LeBytesToText(std::string_view bytes) {
+    if (StartsWithUtf16LeBom(bytes)) bytes.remove_prefix(2);
+    std::u16string text;
+    text.reserve(bytes.size() / 2);
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
+        text +=
+            static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+    return text;
+}
+
 }  // namespace zavro::platform

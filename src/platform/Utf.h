@@ -21,6 +21,12 @@ size_t Utf16Length(const char16_t* text);
 // UTF-8 from a null-terminated UTF-16 string; empty for a null pointer.
 std::string Utf16ToUtf8(const char16_t* text);
 
+// Text stored as UTF-16LE bytes (configuration files): the byte-order mark FF FE and the code
+// units, low byte first. Reading takes the units after an optional mark; an odd last byte is dropped.
+std::string Utf16LeBytesWithBom(std::u16string_view text);
+bool StartsWithUtf16LeBom(std::string_view bytes);
+std::u16string Utf16LeBytesToText(std::string_view bytes);
+
 // Cuts text to at most maxUnits UTF-16 code units without splitting a surrogate pair.
 void TruncateUtf16(std::u16string& text, size_t maxUnits);
 

@@ -94,6 +94,10 @@ void CancelOnInterrupt() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+bool CancelRequested() {
+    return g_interrupted != 0;
+}
+
 int ReportFailure(uint32_t status) {
     EndProgressLine();
     if (g_interrupted) {

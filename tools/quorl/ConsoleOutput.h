@@ -21,6 +21,8 @@ void SetVerbose(bool verbose);
 
 // Makes Ctrl-C and SIGTERM cancel the transfer in progress instead of ending the process.
 void CancelOnInterrupt();
+// True once Ctrl-C or SIGTERM asked to cancel.
+bool CancelRequested();
 
 // The end of a failed command: the reason in plain words (the error records, when not shown
 // already), then "quorl: failed, status N". Returns the exit status 1.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "DefinitionsCommands.h"
 #include "FetchCommand.h"
 #include "ServiceCommands.h"
 #include "Usage.h"
@@ -21,6 +22,8 @@ constexpr Command kCommands[] = {
     {"fetch", &RunFetchCommand},
     {"next-version", &RunNextVersionCommand},
     {"download", &RunDownloadCommand},
+    {"threat-update", &RunThreatUpdateCommand},
+    {"firewall-update", &RunFirewallUpdateCommand},
 };
 
 bool AsksForHelp(const std::vector<std::string>& arguments) {
@@ -41,6 +44,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
         std::strcmp(argv[1], "help") == 0 || AsksForHelp(arguments)) {
         PrintHelp();
+        PrintDefinitionsHelp();
         return 0;
     }
     for (const Command& command : kCommands) {

@@ -11,7 +11,10 @@ std::vector<const void*> QuorlEntryPointsFromCxx() {
             reinterpret_cast<const void*>(&GetNextVersionNumber),
             reinterpret_cast<const void*>(&ProxyGetNextVersionNumber),
             reinterpret_cast<const void*>(&QuorlDownload),
-            reinterpret_cast<const void*>(&QuorlProxyDownload)};
+            reinterpret_cast<const void*>(&QuorlProxyDownload),
+            reinterpret_cast<const void*>(&ThreatUpdate),
+            reinterpret_cast<const void*>(&ThreatUpdateViaProxy),
+            reinterpret_cast<const void*>(&FirewallUpdate)};
 }
 
 }  // namespace zavro::test

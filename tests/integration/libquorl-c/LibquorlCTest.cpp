@@ -12,9 +12,12 @@
 #include <sstream>
 
 #include "HeaderAsCxx.h"
+#include "platform/Registry.h"
 #include "support/ChildProcess.h"
 #include "support/QuorlService.h"
+#include "support/RarWriter.h"
 #include "support/TestSandbox.h"
+#include "tqte/DefinitionPackage.h"
 
 namespace zavro::test {
 namespace {
@@ -31,8 +34,9 @@ min-version = 5.0.0
 kind        = full
 )";
 
-const std::set<std::string> kApi = {"SetQuorlLoggingCallback", "GetNextVersionNumber",
-                                    "ProxyGetNextVersionNumber", "QuorlDownload", "QuorlProxyDownload"};
+const std::set<std::string> kApi = {
+    "SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber", "QuorlDownload",
+    "QuorlProxyDownload",      "ThreatUpdate",         "ThreatUpdateViaProxy",      "FirewallUpdate"};
 
 // Standard output of a command line run by the shell.
 std::string CommandOutput(const std::string& command) {
@@ -91,6 +95,60 @@ TEST(LibquorlC, CProgramDownloadsAndVerifiesAPackage) {
     }
 }
 
+// A definitions chain of the reference engine and a firewall archive, published for product 411.
+void WriteDefinitionUpdates(const std::string& packages, const std::string& scratch) {
+    std::string catalog;
+    for (int32_t version = 100; version <= 102; ++version) {
+        const bool full = version == 100;
+        const std::string name = "defs-" + std::to_string(version) + ".tqd";
+        const std::string source = scratch + "/sig.def";
+        ASSERT_TRUE(WriteFile(source, "signatures " + std::to_string(version)));
+        tqte::PackageWriter writer;
+        std::string error;
+        ASSERT_TRUE(writer.Open(packages + "/" + name,
+                                full ? tqte::PackageKind::Full : tqte::PackageKind::Incremental, version - 1,
+                                version, 20261201, error))
+            << error;
+        ASSERT_TRUE(writer.AddFile("sig.def", source, error)) << error;
+        ASSERT_TRUE(writer.Close(error)) << error;
+        catalog += "[" + name +
+                   "]\nproduct = 411\npackage = ThreatDef\nversion = " + std::to_string(version) +
+                   "\nmin-version = " + std::to_string(full ? 0 : version - 1) +
+                   "\nkind = " + (full ? "full" : "incremental") + "\n";
+    }
+    ASSERT_TRUE(WriteRarArchive(packages + "/firewall.rar", {{"rules.fw", "allow 443"}}));
+    catalog +=
+        "[firewall.rar]\nproduct = 411\npackage = SoftwareInstaller\nversion = 1\nmin-version = 0\nkind = "
+        "full\n";
+    ASSERT_TRUE(WriteFile(packages + "/packages.ini", catalog));
+}
+
+TEST(LibquorlC, CProgramUpdatesThreatAndFirewallDefinitions) {
+    TestSandbox sandbox;
+    const std::string packages = sandbox.scratch() + "/packages";
+    const std::string downloads = sandbox.scratch() + "/downloads";
+    const std::string firewall = sandbox.scratch() + "/firewall";
+    std::filesystem::create_directories(packages);
+    std::filesystem::create_directories(downloads);
+    WriteDefinitionUpdates(packages, sandbox.scratch());
+    platform::RegistryKey key;
+    ASSERT_EQ(platform::RegistryKey::Create(platform::RegistryHive::LocalMachine, "Software\\VODUZad", key),
+              0u);
+    ASSERT_EQ(key.SetString("INSTALLDIR", sandbox.root() + "/opt/ZAVRO"), 0u);
+    QuorlService service(packages, sandbox.scratch() + "/site");
+    std::string error;
+    ASSERT_TRUE(service.Start(error)) << error;
+
+    const std::string outputFile = sandbox.scratch() + "/c-definitions.txt";
+    const int exitCode = RunProgram(
+        {QUORL_C_DEFINITIONS, service.Url("/QUORL/quorl.aspx"), downloads, firewall, "102"}, outputFile);
+    const std::string output = ReadFile(outputFile);
+    EXPECT_EQ(exitCode, 0) << output;
+    EXPECT_EQ(output, "threat: 1 3\nversion: 102\nfirewall: 1 3\n");
+    EXPECT_EQ(ReadFile(sandbox.root() + "/opt/ZAVRO/Definitions/sig.def"), "signatures 102");
+    EXPECT_EQ(ReadFile(firewall + "/rules.fw"), "allow 443");
+}
+
 TEST(LibquorlC, CProgramNeedsNothingButTheLibraryAndTheCRuntime) {
     const std::string dynamic = CommandOutput("readelf -d '" QUORL_C_CLIENT "'");
     std::vector<std::string> needed;
@@ -120,8 +178,9 @@ TEST(LibquorlC, HeaderServesCxxCallers) {
     ASSERT_NE(library, nullptr) << "the test links libquorl.so, so it is loaded already";
     const std::vector<const void*> fromCxx = QuorlEntryPointsFromCxx();
     std::vector<const void*> byName;
-    for (const char* name : {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber",
-                             "QuorlDownload", "QuorlProxyDownload"}) {
+    for (const char* name :
+         {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber", "QuorlDownload",
+          "QuorlProxyDownload", "ThreatUpdate", "ThreatUpdateViaProxy", "FirewallUpdate"}) {
         byName.push_back(::dlsym(library, name));
     }
     ::dlclose(library);

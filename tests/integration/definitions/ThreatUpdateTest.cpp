@@ -1,0 +1,242 @@
+// The threat update's passes with a scripted engine (the libtqte.so beside this program):
+// how many passes run, what the engine is asked, the retry with a full update, cancels, and
+// the final state the caller is told.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "DefinitionsFixture.h"
+#include "platform/Utf.h"
+#include "support/TinyproxyServer.h"
+
+namespace zavro::test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr const char* kUpToDate = "Have the latest version of threat defs. No updates needed.";
+
+// Product 411 lists the chain 0 -> 100 -> 101 -> 102 in ascending order, product 412 its two
+// links the other way round, so that one pass reaches only the next link.
+std::vector<PublishedFile> Chain() {
+    auto file = [](std::string name, int product, int version, int min, bool incremental) {
+        return PublishedFile{name,
+                             "product = " + std::to_string(product) + "\npackage = ThreatDef\nversion = " +
+                                 std::to_string(version) + "\nmin-version = " + std::to_string(min) +
+                                 "\nkind = " + (incremental ? "incremental" : "full") + "\n",
+                             "definitions " + name};
+    };
+    return {file("defs-100.bin", 411, 100, 0, false), file("defs-101.bin", 411, 101, 100, true),
+            file("defs-102.bin", 411, 102, 101, true), file("rev-102.bin", 412, 102, 101, true),
+            file("rev-101.bin", 412, 101, 100, true)};
+}
+
+class ThreatUpdateTest : public DefinitionsTest {
+protected:
+    void SetUp() override {
+        m_sandbox.SetEnv("TQTE_SCRIPT_DIR", m_script);
+        std::filesystem::create_directories(m_script);
+        Serve(Chain());
+    }
+
+    // The engine starts at this version (empty: its version query fails) with these answers.
+    void Script(const std::string& version, const std::string& answers = {}) {
+        if (!version.empty()) {
+            ASSERT_TRUE(WriteFile(m_script + "/version", version));
+        }
+        ASSERT_TRUE(WriteFile(m_script + "/answers", answers));
+    }
+    std::vector<std::string> EngineCalls() const {
+        std::vector<std::string> calls;
+        std::istringstream lines(ReadFile(m_script + "/calls"));
+        for (std::string line; std::getline(lines, line);) {
+            // The download folder is the same for every file; the names tell the story.
+            for (size_t at; (at = line.find(Downloads() + "/")) != std::string::npos;) {
+                line.erase(at, Downloads().size() + 1);
+            }
+            calls.push_back(line);
+        }
+        return calls;
+    }
+    bool Logged(const std::string& message) const { return HasMessage(m_log.Records(), message); }
+
+    std::string m_script = m_sandbox.scratch() + "/engine";
+};
+
+TEST_F(ThreatUpdateTest, UpToDateDefinitionsNeedOnePass) {
+    Script("102");
+    const UpdateOutcome outcome = ThreatUpdateCall(411);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.status, 200u);
+    EXPECT_EQ(outcome.progress.FinalState(), QUORL_STATE_NO_UPDATE);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version"));
+    EXPECT_TRUE(Logged(kUpToDate));
+    EXPECT_TRUE(Logged("Current Threat Definitions version 102."));
+}
+
+TEST_F(ThreatUpdateTest, PassesRunUntilNothingNewerIsOffered) {
+    Script("100");
+    const UpdateOutcome outcome = ThreatUpdateCall(412);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.progress.FinalState(), QUORL_STATE_SUCCEEDED);
+    EXPECT_THAT(EngineCalls(),
+                ElementsAre("version", "apply rev-101.bin", "version", "apply rev-102.bin", "version"));
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    EXPECT_EQ(ReadFile(m_script + "/version"), "102");
+}
+
+TEST_F(ThreatUpdateTest, CorruptDefinitionsAreRetriedOnceWithAFullUpdate) {
+    struct Case {
+        std::string answers;
+        int32_t result;
+        int32_t finalState;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // The full pass fails too: the caller hears of the failure.
+        {"corrupt\ncorrupt\n",
+         0,
+         QUORL_STATE_UPDATE_FAILED,
+         {"version", "apply defs-102.bin", "apply defs-100.bin|defs-101.bin|defs-102.bin"}},
+        // The full pass repairs the definitions.
+        {"corrupt\nok\n",
+         1,
+         QUORL_STATE_SUCCEEDED,
+         {"version", "apply defs-102.bin", "apply defs-100.bin|defs-101.bin|defs-102.bin", "version"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers);
+        std::filesystem::remove(m_script + "/calls");
+        Script("101", c.answers);
+        const UpdateOutcome outcome = ThreatUpdateCall(411);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.progress.FinalState(), c.finalState);
+        EXPECT_THAT(EngineCalls(), ::testing::ElementsAreArray(c.calls));
+        EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+        EXPECT_TRUE(Logged("Definitions are corrupt; attempt to refresh definitions."));
+        EXPECT_TRUE(Logged("ErrorMessage=<definitions are corrupt (scripted)>"));
+        EXPECT_TRUE(Logged("Forcing full update so using version -1."));
+        // The failure reached the service, with the version of the failed pass.
+        EXPECT_TRUE(m_service.AccessLogContains("requestorpackageversion=101&siteid=000&status=&OS="));
+        EXPECT_TRUE(m_service.AccessLogContains("updateResult=definitions%20are%20corrupt%20%28scripted%29"));
+    }
+    EXPECT_TRUE(
+        Logged("Apply of Threat Definitions failed. We tried to force a full update and it appears that it "
+               "failed too.  "
+               "Returning failure, the user may need to clean out the definitions folder and update again."));
+}
+
+TEST_F(ThreatUpdateTest, ACopyFailureIsNotRetried) {
+    Script("101", "copy-failed\n");
+    const UpdateOutcome outcome = ThreatUpdateCall(411);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.status, 0u);
+    EXPECT_EQ(outcome.progress.FinalState(), QUORL_STATE_UPDATE_FAILED);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version", "apply defs-102.bin"));
+    EXPECT_TRUE(Logged("Definitions copy failed.  User may need to restart service to recover."));
+    EXPECT_TRUE(Logged(
+        "Apply of Threat Definitions failed. But it isn't a failure that a full update would correct."));
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+}
+
+TEST_F(ThreatUpdateTest, CancelsEndTheUpdate) {
+    // Refused before the engine applies: the downloads go, nothing is applied.
+    Script("100");
+    UpdateOutcome refused = ThreatUpdateCall(411, 0, 1);
+    EXPECT_EQ(refused.result, 0);
+    EXPECT_EQ(refused.status, 200u);
+    EXPECT_EQ(refused.progress.FinalState(), QUORL_STATE_FAILED);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version"));
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+
+    // Refused while the engine applies: the engine stops, the pass counts, no further pass.
+    std::filesystem::remove(m_script + "/calls");
+    UpdateOutcome stopped = ThreatUpdateCall(412, 0, 2);
+    EXPECT_EQ(stopped.result, 1);
+    EXPECT_EQ(stopped.progress.FinalState(), QUORL_STATE_SUCCEEDED);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version", "apply rev-101.bin"));
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+}
+
+TEST_F(ThreatUpdateTest, OnlyTheLowByteOfTheForceFullFlagCounts) {
+    Script("102");
+    EXPECT_EQ(ThreatUpdateCall(411, 0x100).progress.FinalState(), QUORL_STATE_NO_UPDATE);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version"));
+
+    std::filesystem::remove(m_script + "/calls");
+    const UpdateOutcome forced = ThreatUpdateCall(411, 0x101);
+    EXPECT_EQ(forced.result, 1);
+    EXPECT_EQ(forced.progress.FinalState(), QUORL_STATE_SUCCEEDED);
+    EXPECT_THAT(EngineCalls(), ElementsAre("apply defs-100.bin|defs-101.bin|defs-102.bin", "version"));
+    EXPECT_TRUE(Logged("Forcing full update so using version -1."));
+}
+
+TEST_F(ThreatUpdateTest, NothingIsRequestedWithoutAnEngineVersionOrAFolder) {
+    struct Case {
+        const char* what;
+        std::string version;
+        std::string folder;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no version", "", "Definitions",
+         "Could not get the version of the current threat definitions. Updates will not be applied."},
+        {"no folder", "100", "", "No Folder passed for Threat Definitions. Updates will not be applied."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(m_script + "/version");
+        Script(c.version);
+        const UpdateOutcome outcome = ThreatUpdateCall(411, 0, 0, c.folder);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.status, 0u);
+        EXPECT_EQ(outcome.progress.FinalState(), QUORL_STATE_UPDATE_FAILED);
+        EXPECT_TRUE(Logged(c.message));
+    }
+    // Without a status output, or with nothing but null texts, nothing is asked either.
+    std::filesystem::remove(m_script + "/calls");
+    EXPECT_EQ(ThreatUpdate(nullptr, 411, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, nullptr, 0, nullptr, nullptr),
+              0);
+    uint32_t status = 5;
+    EXPECT_EQ(FirewallUpdate(nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, 411, nullptr, nullptr,
+                             nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                             nullptr, nullptr, nullptr),
+              0);
+    EXPECT_EQ(ThreatUpdate(nullptr, 411, nullptr, nullptr, nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+                           nullptr, nullptr, &status, 0, nullptr, nullptr),
+              0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_THAT(EngineCalls(), IsEmpty());
+    EXPECT_FALSE(m_service.AccessLogContains("package=ThreatDef"));
+}
+
+TEST_F(ThreatUpdateTest, ThroughAProxyWithCredentials) {
+    TinyproxyServer proxy(ProxyCredentials{"zavro", "s3cret"});
+    ASSERT_TRUE(proxy.Start()) << proxy.Error();
+    Script("100", "corrupt\nok\n");
+    const std::u16string url = platform::Utf8ToUtf16(BaseUrl()),
+                         downloads = platform::Utf8ToUtf16(Downloads()),
+                         host = platform::Utf8ToUtf16(proxy.Address());
+    UpdateProgressRecorder progress;
+    uint32_t status = 0;
+    const int32_t result = ThreatUpdateViaProxy(host.c_str(), proxy.Port(), 1, nullptr, u"zavro", u"s3cret",
+                                                url.c_str(), 411, u"5.0.0", u"000", u"", 0, u"Caldorn",
+                                                u"ThreatDef", u"EN", u"", downloads.c_str(), u"Definitions",
+                                                &status, 0, &UpdateProgressRecorder::Callback, &progress);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(progress.FinalState(), QUORL_STATE_SUCCEEDED);
+    EXPECT_THAT(EngineCalls(), ElementsAre("version", "apply defs-101.bin|defs-102.bin",
+                                           "apply defs-100.bin|defs-101.bin|defs-102.bin", "version"));
+    // The manifests, the packages and the failure report all went through the proxy.
+    const std::string log = proxy.Log();
+    EXPECT_THAT(log, ::testing::HasSubstr("getmanifest=1"));
+    EXPECT_THAT(log, ::testing::HasSubstr("defs-100.bin"));
+    EXPECT_THAT(log, ::testing::HasSubstr("updateResult="));
+}
+
+}  // namespace
+}  // namespace zavro::test

@@ -1,0 +1,91 @@
+#include "DefinitionsEngine.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+
+#include "ProductFolders.h"
+#include "platform/Utf.h"
+#include "quorl/tqte.h"
+
+namespace {
+
+struct ApplyContext {
+    const std::function<void(int32_t, int32_t)>* progress;
+    CDefinitionsEngine::Outcome* outcome;
+};
+
+int32_t OnEngineProgress(TQCSUpdateProgress* record) {
+    auto* context = record ? static_cast<ApplyContext*>(record->context) : nullptr;
+    if (!context) return 1;
+    if (record->errorCode != TQCS_ERROR_NONE) {
+        context->outcome->errorCode = record->errorCode;
+        context->outcome->errorText =
+            record->errorText ? zavro::platform::Utf16ToUtf8(record->errorText) : "";
+        return 1;
+    }
+    (*context->progress)(record->completed, record->total);
+    return 1;
+}
+
+}  // namespace
+
+CDefinitionsEngine::CDefinitionsEngine() {
+    std::string install = InstallFolder();
+    std::string errors;
+    for (const std::string& candidate :
+         {install.empty() ? std::string() : install + "/libtqte.so", std::string("libtqte.so")}) {
+        if (candidate.empty()) continue;
+        m_library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (m_library) {
+            m_description = candidate;
+            break;
+        }
+        const char* error = ::dlerror();
+        errors += (errors.empty() ? "" : "; ") + std::string(error ? error : candidate);
+    }
+    if (!m_library) {
+        m_description = "the definitions engine libtqte.so cannot be loaded (" + errors + ")";
+        return;
+    }
+    m_getVersion = ::dlsym(m_library, "TQCSGetDefVersionW");
+    m_apply = ::dlsym(m_library, "TQCSApplyDefinitionUpdateW");
+    if (!m_getVersion || !m_apply) {
+        m_description =
+            m_description + " lacks " + (m_getVersion ? "TQCSApplyDefinitionUpdateW" : "TQCSGetDefVersionW");
+        ::dlclose(m_library);
+        m_library = nullptr;
+    }
+}
+
+CDefinitionsEngine::~CDefinitionsEngine() {
+    if (m_library) ::dlclose(m_library);
+}
+
+bool CDefinitionsEngine::Version(uint32_t& version) {
+    if (!m_library) return false;
+    char16_t text[255] = {};
+    auto get = reinterpret_cast<decltype(&TQCSGetDefVersionW)>(m_getVersion);
+    if (!get(text, 255)) return false;
+    std::string digits = zavro::platform::Utf16ToUtf8(text);
+    char* end = nullptr;
+    unsigned long value = std::strtoul(digits.c_str(), &end, 10);
+    if (digits.empty() || !end || *end != '\0') return false;
+    version = static_cast<uint32_t>(value);
+    return true;
+}
+
+CDefinitionsEngine::Outcome CDefinitionsEngine::Apply(const std::string& package,
+                                                      const std::function<void(int32_t, int32_t)>& progress) {
+    Outcome outcome;
+    if (!m_library) {
+        outcome.errorText = m_description;
+        return outcome;
+    }
+    ApplyContext context{&progress, &outcome};
+    auto apply = reinterpret_cast<decltype(&TQCSApplyDefinitionUpdateW)>(m_apply);
+    std::u16string files = zavro::platform::Utf8ToUtf16(package);
+    outcome.applied = apply(files.c_str(), &OnEngineProgress, &context) != 0;
+    if (outcome.applied) outcome.errorCode = TQCS_ERROR_NONE;
+    return outcome;
+}

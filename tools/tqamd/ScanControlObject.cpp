@@ -1,0 +1,109 @@
+#include "ScanControlObject.h"
+
+#include <unistd.h>
+
+#include "Faults.h"
+#include "ScanControlEventsProxy.h"
+#include "ServiceExit.h"
+#include "log/ClientLog.h"
+#include "platform/ErrorCodes.h"
+
+using namespace zavro::platform;
+
+CScanControlObject::CScanControlObject()
+    : CConfigObject("ScanControl", ConfigKind::Scan), m_sinks("ScanControl") {
+    connect(this, &CConfigObject::ConfigChanged, this, [this] {
+        m_sinks.Send<ScanControlEventsProxy>("ScanControlConfigChangeCB", [](ScanControlEventsProxy& sink) {
+            return sink.ScanControlConfigChangeCB();
+        });
+    });
+}
+
+CScanControlObject::~CScanControlObject() {
+    m_stop = true;
+    if (m_worker.joinable()) m_worker.join();
+}
+
+void CScanControlObject::Scan(int kind) {
+    if (Intercept("Scan")) return;
+    if (kind != 2) {
+        Refuse("Scan", E_INVALIDARG, "only the running-process scan (2) is offered");
+        return;
+    }
+    if (m_bScanning) {
+        Refuse("Scan", HRESULT_FROM_WIN32(ERROR_BUSY), "a scan is already running");
+        return;
+    }
+    std::u16string config;
+    std::string error;
+    ReadConfig(ConfigKind::Scan, config, error);
+    ScanOptions options = ScanOptionsFromConfig(config, static_cast<uint32_t>(kind));
+    Log(LOG_LEVEL_TRACE, "Scan",
+        std::string("Scanning the running processes") +
+            (options.processes ? "" : " (process scanning is off)") + (options.deep ? ", deep" : "") + ", " +
+            std::to_string(options.paths.size()) + " configured path(s).");
+
+    if (m_worker.joinable()) m_worker.join();
+    m_bScanning = true;
+    m_stop = false;
+    // The caller has its answer before the first event is sent.
+    QMetaObject::invokeMethod(
+        this, [this] { SendState(kStateStarting, false); }, Qt::QueuedConnection);
+    m_worker = std::thread([this, options] {
+        ScanProgress result;
+        auto progress = [this](const ScanProgress& now) {
+            QMetaObject::invokeMethod(
+                this, [this, now] { SendDetails(now); }, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(
+            this, [this] { SendState(kStateScanning, false); }, Qt::QueuedConnection);
+        bool ok = RunProcessScan(options, progress, m_stop, result);
+        QMetaObject::invokeMethod(
+            this, [this, ok, result] { Finish(ok, result); }, Qt::QueuedConnection);
+    });
+}
+
+void CScanControlObject::SendState(int32_t state, bool flag) {
+    m_sinks.Send<ScanControlEventsProxy>("ScanProgressStateCB", [=](ScanControlEventsProxy& sink) {
+        return sink.ScanProgressStateCB(state, flag);
+    });
+}
+
+void CScanControlObject::SendDetails(const ScanProgress& p) {
+    m_sinks.Send<ScanControlEventsProxy>("ScanProgressDetailsCB", [&](ScanControlEventsProxy& sink) {
+        return sink.ScanProgressDetailsCB(p.processesScanned, p.processesTotal, p.modulesScanned,
+                                          p.filesScanned, p.unreadable, p.percent, p.elapsedSeconds,
+                                          p.currentPid);
+    });
+    if (CurrentFaults().exitDuring.count("scan")) {
+        Log(LOG_LEVEL_ERROR, "Scan", "Injected fault: exiting in the middle of the scan.");
+        ExitAfterSending();
+    }
+}
+
+void CScanControlObject::Finish(bool ok, const ScanProgress& r) {
+    if (m_worker.joinable()) m_worker.join();
+    m_bScanning = false;
+    Log(ok ? LOG_LEVEL_TRACE : LOG_LEVEL_ERROR, "Scan",
+        (ok ? "Scan finished: " : "Scan failed: ") + std::to_string(r.processesScanned) + " process(es), " +
+            std::to_string(r.modulesScanned) + " module(s), " + std::to_string(r.filesScanned) +
+            " file(s), " + std::to_string(r.unreadable) + " unreadable.");
+    if (ok) {
+        m_sinks.Send<ScanControlEventsProxy>("ScanProgressDetailsCB_Ex", [&](ScanControlEventsProxy& sink) {
+            return sink.ScanProgressDetailsCB_Ex(r.processesScanned, r.processesTotal, r.modulesScanned,
+                                                 r.filesScanned, r.unreadable, 100, r.elapsedSeconds, 0, 0, 0,
+                                                 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        });
+    }
+    SendState(ok ? kStateFinished : kStateFailed, true);
+}
+
+uint CScanControlObject::Advise(const QDBusObjectPath& sink) {
+    if (Intercept("Advise")) return 0;
+    return m_sinks.Add<ScanControlEventsProxy>(message().service(), sink.path());
+}
+
+void CScanControlObject::Unadvise(uint cookie) {
+    if (Intercept("Unadvise")) return;
+    if (!m_sinks.Remove(cookie)) Refuse("Unadvise", CONNECT_E_NOCONNECTION, "no sink has that cookie");
+}

@@ -1,0 +1,40 @@
+#pragma once
+// /com/ostrel/TQAM/ScanControl: the scan configuration and the running-process scan, reported
+// to the advised sinks with the scanner states the installer reads: 0 starting, 108 scanning
+// processes, 107 finished, 10 failed.
+
+#include <QDBusObjectPath>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+#include "ConfigObjects.h"
+#include "EventSinks.h"
+#include "ProcessScanner.h"
+
+class CScanControlObject : public CConfigObject {
+    Q_OBJECT
+public:
+    static constexpr int32_t kStateStarting = 0;
+    static constexpr int32_t kStateScanning = 108;
+    static constexpr int32_t kStateFinished = 107;
+    static constexpr int32_t kStateFailed = 10;
+
+    CScanControlObject();
+    ~CScanControlObject() override;
+
+    // Starts a scan of the kind (2, the running processes) and returns; busy while one runs.
+    void Scan(int kind);
+    uint Advise(const QDBusObjectPath& sink);
+    void Unadvise(uint cookie);
+
+private:
+    void SendState(int32_t state, bool flag);
+    void SendDetails(const ScanProgress& progress);
+    void Finish(bool ok, const ScanProgress& result);
+
+    CEventSinks m_sinks;
+    std::thread m_worker;
+    std::atomic<bool> m_stop{false};
+    bool m_bScanning = false;
+};

@@ -1,0 +1,41 @@
+#pragma once
+// /com/ostrel/TQAM/ThreatDefinitions: the local definitions (version from the engine, date and
+// freshness from the engine's catalog, Definitions/CatID.vdx in the install folder) and the
+// merge of a definitions package through the engine, reported to the advised sinks with
+// ThreatDefMergeCB: status 0 progress (count, index), 2 complete, 3 nothing newer, 1 the
+// package does not apply (or a client held the update back), 6 the new definitions could not
+// be put in place, 99 any other failure (no engine among them).
+
+#include <QDBusObjectPath>
+#include <QString>
+#include <atomic>
+#include <thread>
+
+#include "EventSinks.h"
+#include "ServiceObjectBase.h"
+
+class CThreatDefinitionsObject : public CServiceObjectBase {
+    Q_OBJECT
+public:
+    // Definitions older than this are not fresh.
+    static constexpr int kFreshDays = 7;
+
+    CThreatDefinitionsObject();
+    ~CThreatDefinitionsObject() override;
+
+    uint GetLocalDefVersion(const QString& date, QString& definitionsDate);
+    bool GetDefFreshness();
+    // Starts the merge and returns; refused for a package that does not exist or while a merge runs.
+    void ApplyThreatUpdate(const QString& path);
+    uint Advise(const QDBusObjectPath& sink);
+    void Unadvise(uint cookie);
+
+private:
+    void StartMerge(const std::string& package);
+    void SendMerge(int32_t status, int32_t count, int32_t index);
+    void Finish(int32_t status, const std::string& message);
+
+    CEventSinks m_sinks;
+    std::thread m_worker;
+    bool m_bMerging = false;
+};
