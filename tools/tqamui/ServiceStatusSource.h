@@ -1,14 +1,28 @@
 #pragma once
-// The status as the running product service gives it. "The service exists" means its bus name
-// has an owner on the bus ZAVRO_SERVICE_BUS names (a sandbox's private bus), else the system bus.
+// The status as the running product service gives it, through the service operations
+// (service/ClientUtils.h) on a connection this source keeps for the window's life. Active
+// protection is not among the service's answers: its state is the service's own APConfig.xml in
+// the configuration folder, which the service writes whole.
+
+#include <memory>
 
 #include "ProductStatus.h"
+
+class CServerConnectionInstance;
 
 namespace zavro::tqamui {
 
 class ServiceStatusSource : public StatusSource {
 public:
+    ServiceStatusSource();
+    ~ServiceStatusSource() override;
     ProductStatus Read() override;
+
+private:
+    std::unique_ptr<CServerConnectionInstance> m_connection;
 };
+
+// Whether APConfig.xml in the configuration folder says Enabled="true"; false when it is missing.
+bool ActiveProtectionEnabled();
 
 }  // namespace zavro::tqamui

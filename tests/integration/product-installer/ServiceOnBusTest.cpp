@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "PrivateBus.h"
 #include "ProductPackageSupport.h"
+#include "support/PrivateBus.h"
 #include "support/TempFolder.h"
 
 namespace zavro::test {
@@ -20,9 +20,9 @@ protected:
     void SetUp() override {
         if (!fs::exists(Payload() + "/files/tqamd"))
             GTEST_SKIP() << "this tree builds no product service yet";
-        m_bus = std::make_unique<PrivateBus>(m_sandbox.scratch());
-        ASSERT_FALSE(m_bus->address().empty()) << m_bus->error();
-        m_sandbox.SetEnv("ZAVRO_SERVICE_BUS", m_bus->address());
+        std::string error;
+        ASSERT_TRUE(m_bus.Start(m_sandbox.scratch(), error)) << error;
+        m_sandbox.SetEnv("ZAVRO_SERVICE_BUS", m_bus.address());
     }
     void TearDown() override {
         // A service a failed test left running goes with its sandbox.
@@ -44,7 +44,7 @@ protected:
         return RunProgramSeparately({InstallDir() + "/tqam", command});
     }
 
-    std::unique_ptr<PrivateBus> m_bus;
+    PrivateBus m_bus;
 };
 
 TEST_F(ServiceOnBusTest, RunsDetachedAnswersAndGoesWithTheProduct) {

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "StatusWindow.h"
+#include "TestApplication.h"
 #include "support/BuildPaths.h"
 
 namespace zavro::tqamui {
@@ -20,16 +21,6 @@ public:
         return status;
     }
 };
-
-// One application for the test program's life, never destroyed: Qt's own objects may not outlive
-// it, and at exit they would.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "tqamui_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 void SaveScreenshot(QWidget& window, const QString& name) {
     const QString folder = QString::fromStdString(test::BuildDir()) + "/screenshots";
