@@ -84,9 +84,14 @@ const std::vector<SchemaRow>& ExpectedSchema() {
 int IdentifyHive(sqlite3* db, HiveFormat& format) {
     int64_t applicationId = 0, version = 0;
     std::vector<SchemaRow> schema;
-    int rc = ReadInteger(db, "PRAGMA application_id", applicationId);
+    // The header fields and the schema are read from one snapshot: another process may create
+    // the hive in between, and a mix of before and after would look like someone else's file.
+    const bool ownTransaction = sqlite3_get_autocommit(db) != 0;
+    int rc = ownTransaction ? sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr) : SQLITE_OK;
+    if (rc == SQLITE_OK) rc = ReadInteger(db, "PRAGMA application_id", applicationId);
     if (rc == SQLITE_OK) rc = ReadInteger(db, "PRAGMA user_version", version);
     if (rc == SQLITE_OK) rc = ReadSchema(db, schema);
+    if (ownTransaction && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
 
     if (schema.empty() && applicationId == 0 && version == 0) {
