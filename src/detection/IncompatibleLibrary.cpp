@@ -1,13 +1,11 @@
 #include "detection/IncompatibleLibrary.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <filesystem>
 #include <vector>
 
 #include "incompat/IncompatiblePrograms.h"
 #include "log/ClientLog.h"
+#include "platform/DynamicLibrary.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Utf.h"
 
@@ -17,47 +15,21 @@ namespace {
 
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kContext = "ClientUtils::CheckForIncompatibles";
+// The names the log records give, as the original platform would have opened them.
 constexpr const char* kLibraryInDefinitions = "./Definitions/libIncompatiblePrograms.so";
 constexpr const char* kLibraryByName = "libIncompatiblePrograms.so";
+constexpr const char* kDefinitionsFolder = "./Definitions";
+constexpr const char* kLibraryName = "IncompatiblePrograms.dll";
 constexpr int32_t kAnswerChars = 4096;
 
 using SetCallbackFn = void (*)(IncompatLoggingCallback);
 using CheckFn = uint8_t (*)(const char16_t*, char16_t*, int32_t);
 
-// Unloads the library however the check ends.
-class LoadedLibrary {
-public:
-    explicit LoadedLibrary(void* handle) : m_handle(handle) {}
-    ~LoadedLibrary() {
-        if (m_handle) dlclose(m_handle);
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-    explicit operator bool() const { return m_handle != nullptr; }
-    template <typename Fn>
-    Fn Find(const char* name) const {
-        return reinterpret_cast<Fn>(dlsym(m_handle, name));
-    }
-
-private:
-    void* m_handle;
-};
-
-// The loader keeps libraries by the name they were opened with: a relative path is made absolute
-// so that it means the current folder of this call, not of an earlier one.
-void* Load(const char* path) {
-    std::string name = path;
-    if (name.rfind("./", 0) == 0) {
-        std::error_code ec;
-        const auto current = std::filesystem::current_path(ec);
-        if (!ec) name = (current / name.substr(2)).string();
-    }
-    void* handle = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = dlerror();
-        ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "dlopen(%s): %s", path, why ? why : "");
-    }
-    return handle;
+// The loader's reason for a failed load, in the verbose log beside the error record.
+bool Loaded(bool loaded, const zavro::platform::DynamicLibrary& library, const char* name) {
+    if (!loaded)
+        ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "dlopen(%s): %s", name, library.Error().c_str());
+    return loaded;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -90,26 +62,25 @@ void AppendIncompatibleNames(std::string_view answer, std::list<std::string>& li
 }
 
 bool CheckForIncompatibles(std::list<std::string>& list, const InstallFolderQuery& installFolder) {
-    bool inDefinitions = true;
-    LoadedLibrary library(Load(kLibraryInDefinitions));
-    if (!library) {
+    zavro::platform::DynamicLibrary library;
+    const bool inDefinitions =
+        Loaded(library.LoadFromFolder(kDefinitionsFolder, kLibraryName), library, kLibraryInDefinitions);
+    if (!inDefinitions) {
         ClientLogError(zavro::platform::ERROR_MOD_NOT_FOUND, LOG_LEVEL_ERROR, kSystem, kContext,
                        "Load of dll [%s] failed. We will now check for the dll in the install dir.",
                        kLibraryInDefinitions);
-        inDefinitions = false;
-    }
-    LoadedLibrary byName(inDefinitions ? nullptr : Load(kLibraryByName));
-    const LoadedLibrary& loaded = inDefinitions ? library : byName;
-    if (!loaded) {
-        ClientLogError(zavro::platform::ERROR_MOD_NOT_FOUND, LOG_LEVEL_ERROR, kSystem, kContext,
-                       "Load of dll [%s] failed. Cannot check for incompatible programs.", kLibraryByName);
-        return false;
+        if (!Loaded(library.Load(kLibraryName), library, kLibraryByName)) {
+            ClientLogError(zavro::platform::ERROR_MOD_NOT_FOUND, LOG_LEVEL_ERROR, kSystem, kContext,
+                           "Load of dll [%s] failed. Cannot check for incompatible programs.",
+                           kLibraryByName);
+            return false;
+        }
     }
 
-    if (auto setCallback = loaded.Find<SetCallbackFn>("SetIncompatLoggingCallback")) {
+    if (auto setCallback = library.Resolve<SetCallbackFn>("SetIncompatLoggingCallback")) {
         setCallback(&ClientLogCallback);
     }
-    auto check = loaded.Find<CheckFn>("CheckForIncompatibles");
+    auto check = library.Resolve<CheckFn>("CheckForIncompatibles");
     if (!check) return false;
 
     std::string folder;
@@ -120,7 +91,7 @@ bool CheckForIncompatibles(std::list<std::string>& list, const InstallFolderQuer
     const bool found =
         (check(zavro::platform::Utf8ToUtf16(dataFile).c_str(), buffer.data(), kAnswerChars) & 0xFF) != 0;
     // The library leaves our log before it is unloaded.
-    if (auto setCallback = loaded.Find<SetCallbackFn>("SetIncompatLoggingCallback")) setCallback(nullptr);
+    if (auto setCallback = library.Resolve<SetCallbackFn>("SetIncompatLoggingCallback")) setCallback(nullptr);
     if (!found) return false;
     buffer.back() = u'\0';  // never read past the buffer, whatever the library wrote
     AppendIncompatibleNames(zavro::platform::Utf16ToUtf8(buffer.data()), list);

@@ -265,15 +265,27 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
 
     bool ok = true;
     zavro::http::TextBody text;
+    // The read noticed the cancel or the progress callback asked for it: the same stop either way.
+    const auto stopCancelled = [&] {
+        cancelled = true;
+        HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                 "Progress call back indicated cancel download. Stopping download.");
+        status += kCancelledOffset;
+        ok = false;
+    };
+    // A short write or a failed flush would leave a damaged file behind a reported success.
+    const auto logWriteFailure = [&](int writeErrno) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "Write to download file <%s> failed with error [%d] (%s). Download not completed "
+                 "successfully.",
+                 logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(writeErrno)),
+                 std::strerror(writeErrno));
+    };
     for (;;) {
         uint32_t bytesRead = 0;
         if (!session.ReadData(chunk.data(), kMaxReadBytes, bytesRead)) {
             if (session.LastError() == zavro::http::ERROR_HTTP_OPERATION_CANCELLED) {
-                cancelled = true;
-                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
-                         "Progress call back indicated cancel download. Stopping download.");
-                status += kCancelledOffset;
-                ok = false;
+                stopCancelled();
                 break;
             }
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
@@ -296,13 +308,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         }
         if (file) {
             if (std::fwrite(chunk.data(), 1, bytesRead, file.get()) != bytesRead) {
-                // A short write would leave a damaged file behind a reported success.
-                const int writeErrno = errno;
-                HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                         "Write to download file <%s> failed with error [%d] (%s). Download not completed "
-                         "successfully.",
-                         logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(writeErrno)),
-                         std::strerror(writeErrno));
+                logWriteFailure(errno);
                 ok = false;
                 break;
             }
@@ -311,11 +317,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         }
         total += bytesRead;
         if (callback && !callback->TQAMInternetAccessCBHandler(total)) {
-            cancelled = true;
-            HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
-                     "Progress call back indicated cancel download. Stopping download.");
-            status += kCancelledOffset;
-            ok = false;
+            stopCancelled();
             break;
         }
         // Text mode has all it keeps: the rest of the body is not read at all.
@@ -327,11 +329,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         const int flushErrno = errno;
         file.reset();
         if (!flushed && ok) {
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                     "Write to download file <%s> failed with error [%d] (%s). Download not completed "
-                     "successfully.",
-                     logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(flushErrno)),
-                     std::strerror(flushErrno));
+            logWriteFailure(flushErrno);
             ok = false;
         }
         HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.",

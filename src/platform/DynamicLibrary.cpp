@@ -52,6 +52,14 @@ bool DynamicLibrary::Load(std::string_view dllName) {
     return LoadFile(fileName);
 }
 
+bool DynamicLibrary::LoadFromFolder(const std::string& folder, std::string_view dllName) {
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::path(folder) / SharedLibraryFileName(dllName);
+    const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+    if (!ec) path = absolute.lexically_normal();
+    return LoadFile(path.string());
+}
+
 bool DynamicLibrary::LoadFile(const std::string& path) {
     Release();
     ::dlerror();

@@ -23,6 +23,10 @@ public:
     // Loads the library named as on the original platform ("tqte.dll"). False when it is not
     // found or cannot be loaded; Error() then tells why.
     bool Load(std::string_view dllName);
+    // Loads the library of that name from this folder only. A relative folder means the current
+    // folder of this call: the loader keeps libraries by the name they were opened with, so the
+    // path is made absolute lest a later call from another folder get the earlier library.
+    bool LoadFromFolder(const std::string& folder, std::string_view dllName);
     // Loads exactly this file.
     bool LoadFile(const std::string& path);
     bool IsLoaded() const { return m_handle != nullptr; }

@@ -7,48 +7,15 @@
 
 #include <string>
 
-#include "platform/Utf.h"
+#include "update/ExportArguments.h"
 #include "update/FirewallUpdate.h"
-#include "update/ProxyArguments.h"
 #include "update/ThreatUpdate.h"
 
+using zavro::update::ExportText;
+using zavro::update::ProxyFromCall;
+using zavro::update::RequestFromCall;
+
 namespace {
-
-std::string Text(const char16_t* text) {
-    return zavro::platform::Utf16ToUtf8(text);
-}
-
-// The ten request values every definition update shares; the requestor package version is
-// filled where the call has one.
-QuorlRequestParameters Request(const char16_t* url, int32_t productId, const char16_t* appVersion,
-                               const char16_t* siteId, const char16_t* status, int32_t stage,
-                               const char16_t* vendor, const char16_t* packageName, const char16_t* language,
-                               const char16_t* userKey) {
-    QuorlRequestParameters parameters;
-    parameters.BaseUrl = Text(url);
-    parameters.ProductId = productId;
-    parameters.AppVersion = Text(appVersion);
-    parameters.SiteId = Text(siteId);
-    parameters.Status = Text(status);
-    parameters.Stage = stage;
-    parameters.Vendor = Text(vendor);
-    parameters.PackageName = Text(packageName);
-    parameters.Language = Text(language);
-    parameters.UserKey = Text(userKey);
-    return parameters;
-}
-
-ProxyArguments Proxy(const char16_t* server, int32_t port, int32_t authenticate,
-                     const char16_t* additionalText, const char16_t* userName, const char16_t* password) {
-    ProxyArguments arguments;
-    arguments.ProxyServer = Text(server);
-    arguments.ProxyPort = port;
-    arguments.AuthenticationFlag = authenticate;
-    arguments.AdditionalText = Text(additionalText);
-    arguments.UserName = Text(userName);
-    arguments.Password = Text(password);
-    return arguments;
-}
 
 int32_t RunThreatUpdate(const ProxyArguments* proxy, const QuorlRequestParameters& request,
                         const char16_t* downloadFolder, const char16_t* definitionsFolder,
@@ -57,8 +24,8 @@ int32_t RunThreatUpdate(const ProxyArguments* proxy, const QuorlRequestParameter
     if (!httpStatus) return 0;
     // Only the low byte of the flag counts, as callers passing a BOOLEAN expect.
     const bool full = (static_cast<uint32_t>(forceFull) & 0xFFu) != 0;
-    return zavro::update::UpdateThreat(proxy, request, Text(downloadFolder), Text(definitionsFolder),
-                                       httpStatus, full, progress, userData);
+    return zavro::update::UpdateThreat(proxy, request, ExportText(downloadFolder),
+                                       ExportText(definitionsFolder), httpStatus, full, progress, userData);
 }
 
 }  // namespace
@@ -72,8 +39,8 @@ QUORL_API int32_t ThreatUpdate(const char16_t* url, int32_t productId, const cha
                                const char16_t* definitionsFolder, uint32_t* httpStatus, int32_t forceFull,
                                QuorlProgressCallback progress, void* userData) {
     try {
-        const auto request = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                                     language, userKey);
+        const auto request = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                             packageName, language, userKey);
         return RunThreatUpdate(nullptr, request, downloadFolder, definitionsFolder, httpStatus, forceFull,
                                progress, userData);
     } catch (...) {
@@ -91,9 +58,10 @@ QUORL_API int32_t ThreatUpdateViaProxy(const char16_t* proxyServer, int32_t prox
                                        const char16_t* definitionsFolder, uint32_t* httpStatus,
                                        int32_t forceFull, QuorlProgressCallback progress, void* userData) {
     try {
-        const auto request = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                                     language, userKey);
-        const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
+        const auto request = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                             packageName, language, userKey);
+        const auto proxy =
+            ProxyFromCall(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return RunThreatUpdate(&proxy, request, downloadFolder, definitionsFolder, httpStatus, forceFull,
                                progress, userData);
     } catch (...) {
@@ -112,12 +80,12 @@ QUORL_API int32_t FirewallUpdate(const char16_t* proxyServer, int32_t proxyPort,
                                  QuorlProgressCallback progress, void* userData) {
     if (!httpStatus) return 0;
     try {
-        auto request = Request(url, productId, appVersion, siteId, status, stage, vendor, packageName,
-                               language, userKey);
-        request.RequestorPackageVersion = Text(requestorPackageVersion);
-        const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
-        return zavro::update::FirewallUpdate(&proxy, request, Text(downloadFolder), Text(firewallFolder),
-                                             httpStatus, progress, userData);
+        const auto request = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                             packageName, language, userKey, requestorPackageVersion);
+        const auto proxy =
+            ProxyFromCall(proxyServer, proxyPort, authenticate, additionalText, userName, password);
+        return zavro::update::FirewallUpdate(&proxy, request, ExportText(downloadFolder),
+                                             ExportText(firewallFolder), httpStatus, progress, userData);
     } catch (...) {
         return 0;
     }

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "platform/Utf.h"
+#include "update/ExportArguments.h"
 #include "update/HttpDownload.h"
-#include "update/ProxyArguments.h"
 #include "update/QuorlLog.h"
 #include "update/VersionLookup.h"
 
@@ -18,40 +18,12 @@ using namespace zavro::update;
 
 namespace {
 
-std::string Text(const char16_t* text) {
-    return zavro::platform::Utf16ToUtf8(text);
-}
-
-QuorlRequestParameters Request(const char16_t* url, int32_t productId, const char16_t* appVersion,
-                               const char16_t* siteId, const char16_t* status, int32_t stage,
-                               const char16_t* vendor, const char16_t* packageName, const char16_t* language,
-                               const char16_t* userKey, const char16_t* requestorPackageVersion) {
-    QuorlRequestParameters parameters;
-    parameters.BaseUrl = Text(url);
-    parameters.ProductId = productId;
-    parameters.AppVersion = Text(appVersion);
-    parameters.SiteId = Text(siteId);
-    parameters.Status = Text(status);
-    parameters.Stage = stage;
-    parameters.Vendor = Text(vendor);
-    parameters.PackageName = Text(packageName);
-    parameters.Language = Text(language);
-    parameters.UserKey = Text(userKey);
-    parameters.RequestorPackageVersion = Text(requestorPackageVersion);
-    return parameters;
-}
-
+// The proxy variants hand the update client its settings rather than the arguments.
 InternetProxySettings Proxy(const char16_t* server, int32_t port, int32_t authenticate,
                             const char16_t* additionalText, const char16_t* userName,
                             const char16_t* password) {
-    ProxyArguments arguments;
-    arguments.ProxyServer = Text(server);
-    arguments.ProxyPort = port;
-    arguments.AuthenticationFlag = authenticate;
-    arguments.AdditionalText = Text(additionalText);
-    arguments.UserName = Text(userName);
-    arguments.Password = Text(password);
-    return ProxySettingsFromArguments(arguments);
+    return ProxySettingsFromArguments(
+        ProxyFromCall(server, port, authenticate, additionalText, userName, password));
 }
 
 // What the caller's buffer holds: at most chars - 1 characters, as it need not be terminated.
@@ -89,7 +61,7 @@ int32_t Download(const QuorlRequestParameters& parameters, const InternetProxySe
     bool ok = false;
     try {
         std::string downloaded;
-        ok = HttpDownload(parameters, Text(downloadFolder), downloaded, pathChars, httpStatus, progress,
+        ok = HttpDownload(parameters, ExportText(downloadFolder), downloaded, pathChars, httpStatus, progress,
                           userData, proxy);
         WriteBuffer(path, pathChars, downloaded);
     } catch (...) {
@@ -122,8 +94,8 @@ QUORL_API int32_t GetNextVersionNumber(const char16_t* url, int32_t productId, c
                                        const char16_t* requestorPackageVersion, char16_t* version,
                                        uint32_t versionChars, uint32_t* httpStatus) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
-                                        packageName, language, userKey, requestorPackageVersion);
+        const auto parameters = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                                packageName, language, userKey, requestorPackageVersion);
         return NextVersion(parameters, nullptr, false, version, versionChars, httpStatus);
     } catch (...) {
         return 0;
@@ -137,8 +109,8 @@ QUORL_API int32_t ProxyGetNextVersionNumber(
     const char16_t* vendor, const char16_t* packageName, const char16_t* language, const char16_t* userKey,
     const char16_t* requestorPackageVersion, char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
-                                        packageName, language, userKey, requestorPackageVersion);
+        const auto parameters = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                                packageName, language, userKey, requestorPackageVersion);
         const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return NextVersion(parameters, &proxy, true, version, versionChars, httpStatus);
     } catch (...) {
@@ -153,8 +125,8 @@ QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const ch
                                 const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
                                 uint32_t* httpStatus, QuorlProgressCallback progress, void* userData) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
-                                        packageName, language, userKey, requestorPackageVersion);
+        const auto parameters = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                                packageName, language, userKey, requestorPackageVersion);
         return Download(parameters, nullptr, downloadFolder, path, pathChars, httpStatus, progress, userData);
     } catch (...) {
         return 0;
@@ -171,8 +143,8 @@ QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyP
                                      const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
                                      uint32_t* httpStatus, QuorlProgressCallback progress, void* userData) {
     try {
-        const auto parameters = Request(url, productId, appVersion, siteId, status, stage, vendor,
-                                        packageName, language, userKey, requestorPackageVersion);
+        const auto parameters = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                                packageName, language, userKey, requestorPackageVersion);
         const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return Download(parameters, &proxy, downloadFolder, path, pathChars, httpStatus, progress, userData);
     } catch (...) {

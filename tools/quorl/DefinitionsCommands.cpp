@@ -8,6 +8,7 @@
 
 #include "ConsoleOutput.h"
 #include "ServiceOptions.h"
+#include "WideArguments.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
@@ -53,26 +54,6 @@ struct DefinitionOptions {
     std::string definitionsFolder;  // threat-update
     std::string firewallFolder;     // firewall-update
     bool forceFull = false;
-};
-
-// The texts the C interface takes; they live as long as this object.
-struct WideRequest {
-    explicit WideRequest(const ServiceOptions& o)
-        : url(Utf8ToUtf16(o.url)),
-          appVersion(Utf8ToUtf16(o.appVersion)),
-          siteId(Utf8ToUtf16(o.siteId)),
-          status(Utf8ToUtf16(o.status)),
-          vendor(Utf8ToUtf16(o.vendor)),
-          packageName(Utf8ToUtf16(o.packageName)),
-          language(Utf8ToUtf16(o.language)),
-          userKey(Utf8ToUtf16(o.userKey)),
-          requestorVersion(Utf8ToUtf16(o.requestorVersion)),
-          proxyHost(o.proxy ? Utf8ToUtf16(o.proxy->host) : std::u16string()),
-          proxyUser(o.proxy ? Utf8ToUtf16(o.proxy->user) : std::u16string()),
-          proxyPassword(o.proxy ? Utf8ToUtf16(o.proxy->password) : std::u16string()) {}
-
-    std::u16string url, appVersion, siteId, status, vendor, packageName, language, userKey, requestorVersion;
-    std::u16string proxyHost, proxyUser, proxyPassword;
 };
 
 int UsageError(const char* command, const char* synopsis, const std::string& problem) {
@@ -235,12 +216,12 @@ int RunThreatUpdateCommand(const std::vector<std::string>& arguments) {
     uint32_t status = 0;
     int32_t ok;
     if (s.proxy) {
-        ok = ThreatUpdateViaProxy(r.proxyHost.c_str(), s.proxy->port, r.proxyUser.empty() ? 0 : 1, u"",
-                                  r.proxyUser.c_str(), r.proxyPassword.c_str(), r.url.c_str(), s.product,
-                                  r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(), s.stage,
-                                  r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(),
-                                  r.userKey.c_str(), downloads.c_str(), definitions.c_str(), &status,
-                                  options.forceFull ? 1 : 0, &PrintUpdateProgress, &progress);
+        const WideProxy p(*s.proxy);
+        ok = ThreatUpdateViaProxy(
+            p.host.c_str(), p.port, p.Authenticate(), u"", p.user.c_str(), p.password.c_str(), r.url.c_str(),
+            s.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(), s.stage, r.vendor.c_str(),
+            r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(), downloads.c_str(),
+            definitions.c_str(), &status, options.forceFull ? 1 : 0, &PrintUpdateProgress, &progress);
     } else {
         ok = ThreatUpdate(r.url.c_str(), s.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
                           s.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(),
@@ -265,12 +246,13 @@ int RunFirewallUpdateCommand(const std::vector<std::string>& arguments) {
     const std::u16string folder = Utf8ToUtf16(options.firewallFolder);
     UpdateProgress progress;
     uint32_t status = 0;
+    // The firewall update has no variant without a proxy: no host means none.
+    const WideProxy p(s.proxy.value_or(ProxyOption{}));
     const int32_t ok = FirewallUpdate(
-        s.proxy ? r.proxyHost.c_str() : nullptr, s.proxy ? s.proxy->port : 0, r.proxyUser.empty() ? 0 : 1,
-        u"", r.proxyUser.c_str(), r.proxyPassword.c_str(), r.url.c_str(), s.product, r.appVersion.c_str(),
-        r.siteId.c_str(), r.status.c_str(), s.stage, r.vendor.c_str(), r.packageName.c_str(),
-        r.requestorVersion.c_str(), r.language.c_str(), r.userKey.c_str(), downloads.c_str(), folder.c_str(),
-        &status, &PrintUpdateProgress, &progress);
+        s.proxy ? p.host.c_str() : nullptr, p.port, p.Authenticate(), u"", p.user.c_str(), p.password.c_str(),
+        r.url.c_str(), s.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(), s.stage,
+        r.vendor.c_str(), r.packageName.c_str(), r.requestorVersion.c_str(), r.language.c_str(),
+        r.userKey.c_str(), downloads.c_str(), folder.c_str(), &status, &PrintUpdateProgress, &progress);
     EndProgressLine();
     return Report(ok, progress, status);
 }

@@ -8,6 +8,7 @@
 #include "ConsoleOutput.h"
 #include "ServiceOptions.h"
 #include "Usage.h"
+#include "WideArguments.h"
 #include "platform/KnownFolders.h"
 #include "platform/Utf.h"
 
@@ -18,33 +19,6 @@ using zavro::platform::Utf8ToUtf16;
 
 constexpr uint32_t kVersionChars = 1024;
 constexpr uint32_t kPathChars = 4096;
-
-// The request values as the C interface takes them; the texts live as long as this object.
-struct WideRequest {
-    explicit WideRequest(const ServiceOptions& options)
-        : url(Utf8ToUtf16(options.url)),
-          appVersion(Utf8ToUtf16(options.appVersion)),
-          siteId(Utf8ToUtf16(options.siteId)),
-          status(Utf8ToUtf16(options.status)),
-          vendor(Utf8ToUtf16(options.vendor)),
-          packageName(Utf8ToUtf16(options.packageName)),
-          language(Utf8ToUtf16(options.language)),
-          userKey(Utf8ToUtf16(options.userKey)),
-          requestorVersion(Utf8ToUtf16(options.requestorVersion)) {}
-
-    std::u16string url, appVersion, siteId, status, vendor, packageName, language, userKey, requestorVersion;
-};
-
-struct WideProxy {
-    explicit WideProxy(const ProxyOption& proxy)
-        : host(Utf8ToUtf16(proxy.host)),
-          user(Utf8ToUtf16(proxy.user)),
-          password(Utf8ToUtf16(proxy.password)),
-          port(proxy.port) {}
-
-    std::u16string host, user, password;
-    int32_t port;
-};
 
 bool ReadOptions(const char* command, const std::vector<std::string>& arguments, bool withFolder,
                  ServiceOptions& options) {
@@ -77,9 +51,9 @@ int RunNextVersionCommand(const std::vector<std::string>& arguments) {
     if (options.proxy) {
         const WideProxy p(*options.proxy);
         ok = ProxyGetNextVersionNumber(
-            p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(), p.password.c_str(),
-            r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
-            options.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
+            p.host.c_str(), p.port, p.Authenticate(), u"", p.user.c_str(), p.password.c_str(), r.url.c_str(),
+            options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(), options.stage,
+            r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
             r.requestorVersion.c_str(), version, kVersionChars, &status);
     } else {
         ok = GetNextVersionNumber(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(),
@@ -116,9 +90,9 @@ int RunDownloadCommand(const std::vector<std::string>& arguments) {
     if (options.proxy) {
         const WideProxy p(*options.proxy);
         ok = QuorlProxyDownload(
-            p.host.c_str(), p.port, p.user.empty() ? 0 : 1, u"", p.user.c_str(), p.password.c_str(),
-            r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(),
-            options.stage, r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
+            p.host.c_str(), p.port, p.Authenticate(), u"", p.user.c_str(), p.password.c_str(), r.url.c_str(),
+            options.product, r.appVersion.c_str(), r.siteId.c_str(), r.status.c_str(), options.stage,
+            r.vendor.c_str(), r.packageName.c_str(), r.language.c_str(), r.userKey.c_str(),
             r.requestorVersion.c_str(), folder.c_str(), path, kPathChars, &status, &PrintProgress, nullptr);
     } else {
         ok = QuorlDownload(r.url.c_str(), options.product, r.appVersion.c_str(), r.siteId.c_str(),

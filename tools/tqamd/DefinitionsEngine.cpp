@@ -1,7 +1,5 @@
 #include "DefinitionsEngine.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 
 #include "ProductFolders.h"
@@ -9,6 +7,8 @@
 #include "quorl/tqte.h"
 
 namespace {
+
+constexpr const char* kEngineName = "tqte.dll";
 
 struct ApplyContext {
     const std::function<void(int32_t, int32_t)>* progress;
@@ -31,39 +31,36 @@ int32_t OnEngineProgress(TQCSUpdateProgress* record) {
 }  // namespace
 
 CDefinitionsEngine::CDefinitionsEngine() {
-    std::string install = InstallFolder();
+    // The product's own engine first, then whichever the library search finds.
+    const std::string install = InstallFolder();
     std::string errors;
-    for (const std::string& candidate :
-         {install.empty() ? std::string() : install + "/libtqte.so", std::string("libtqte.so")}) {
-        if (candidate.empty()) continue;
-        m_library = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (m_library) {
-            m_description = candidate;
-            break;
+    if (!install.empty()) {
+        if (m_library.LoadFromFolder(install, kEngineName)) {
+            m_description = install + "/libtqte.so";
+        } else {
+            errors = m_library.Error();
         }
-        const char* error = ::dlerror();
-        errors += (errors.empty() ? "" : "; ") + std::string(error ? error : candidate);
     }
-    if (!m_library) {
-        m_description = "the definitions engine libtqte.so cannot be loaded (" + errors + ")";
-        return;
+    if (!m_library.IsLoaded()) {
+        if (m_library.LoadFile(zavro::platform::SharedLibraryFileName(kEngineName))) {
+            m_description = "libtqte.so";
+        } else {
+            errors += (errors.empty() ? "" : "; ") + m_library.Error();
+            m_description = "the definitions engine libtqte.so cannot be loaded (" + errors + ")";
+            return;
+        }
     }
-    m_getVersion = ::dlsym(m_library, "TQCSGetDefVersionW");
-    m_apply = ::dlsym(m_library, "TQCSApplyDefinitionUpdateW");
+    m_getVersion = m_library.Symbol("TQCSGetDefVersionW");
+    m_apply = m_library.Symbol("TQCSApplyDefinitionUpdateW");
     if (!m_getVersion || !m_apply) {
         m_description =
             m_description + " lacks " + (m_getVersion ? "TQCSApplyDefinitionUpdateW" : "TQCSGetDefVersionW");
-        ::dlclose(m_library);
-        m_library = nullptr;
+        m_library.Release();
     }
 }
 
-CDefinitionsEngine::~CDefinitionsEngine() {
-    if (m_library) ::dlclose(m_library);
-}
-
 bool CDefinitionsEngine::Version(uint32_t& version) {
-    if (!m_library) return false;
+    if (!m_library.IsLoaded()) return false;
     char16_t text[255] = {};
     auto get = reinterpret_cast<decltype(&TQCSGetDefVersionW)>(m_getVersion);
     if (!get(text, 255)) return false;
@@ -78,7 +75,7 @@ bool CDefinitionsEngine::Version(uint32_t& version) {
 CDefinitionsEngine::Outcome CDefinitionsEngine::Apply(const std::string& package,
                                                       const std::function<void(int32_t, int32_t)>& progress) {
     Outcome outcome;
-    if (!m_library) {
+    if (!m_library.IsLoaded()) {
         outcome.errorText = m_description;
         return outcome;
     }

@@ -6,14 +6,15 @@
 #include <functional>
 #include <string>
 
+#include "platform/DynamicLibrary.h"
+
 class CDefinitionsEngine {
 public:
     CDefinitionsEngine();
-    ~CDefinitionsEngine();
     CDefinitionsEngine(const CDefinitionsEngine&) = delete;
     CDefinitionsEngine& operator=(const CDefinitionsEngine&) = delete;
 
-    bool IsLoaded() const { return m_library != nullptr; }
+    bool IsLoaded() const { return m_library.IsLoaded(); }
     // Why loading failed, or which file was loaded.
     const std::string& Description() const { return m_description; }
 
@@ -29,7 +30,7 @@ public:
     Outcome Apply(const std::string& package, const std::function<void(int32_t, int32_t)>& progress);
 
 private:
-    void* m_library = nullptr;
+    zavro::platform::DynamicLibrary m_library;
     std::string m_description;
     void* m_getVersion = nullptr;
     void* m_apply = nullptr;

@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "DefinitionsFixture.h"
-#include "platform/Registry.h"
 #include "support/BuildPaths.h"
+#include "support/ProductRegistration.h"
 #include "support/RarWriter.h"
 #include "tqte/DefinitionPackage.h"
 #include "tqte/DefinitionsCatalog.h"
@@ -22,11 +22,7 @@ using ::testing::HasSubstr;
 class ReferenceEngineTest : public DefinitionsTest {
 protected:
     void SetUp() override {
-        platform::RegistryKey key;
-        ASSERT_EQ(
-            platform::RegistryKey::Create(platform::RegistryHive::LocalMachine, "Software\\VODUZad", key),
-            0u);
-        ASSERT_EQ(key.SetString("INSTALLDIR", m_product), 0u);
+        ASSERT_TRUE(RegisterProductFolder(m_product));
         // quorl finds the reference engine on the library path, as the product's programs do.
         m_sandbox.SetEnv("LD_LIBRARY_PATH", BuildDir() + "/lib");
     }

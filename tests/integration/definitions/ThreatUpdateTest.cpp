@@ -1,4 +1,4 @@
-// The threat update's passes with a scripted engine (the libtqte.so beside this program):
+// The threat update's passes with the scripted engine (the libtqte.so beside this program):
 // how many passes run, what the engine is asked, the retry with a full update, cancels, and
 // the final state the caller is told.
 
@@ -9,6 +9,7 @@
 
 #include "DefinitionsFixture.h"
 #include "platform/Utf.h"
+#include "support/ScriptedEngine.h"
 #include "support/TinyproxyServer.h"
 
 namespace zavro::test {
@@ -37,18 +38,26 @@ std::vector<PublishedFile> Chain() {
 class ThreatUpdateTest : public DefinitionsTest {
 protected:
     void SetUp() override {
-        m_sandbox.SetEnv("TQTE_SCRIPT_DIR", m_script);
         std::filesystem::create_directories(m_script);
+        // The engine keeps its version in m_script/CatID.vdx and follows the packages' names.
+        m_sandbox.SetEnv(kEngineDefinitions, m_script);
+        m_sandbox.SetEnv(kEngineCalls, m_script + "/calls");
+        m_sandbox.SetEnv(kEngineVersion, "fail");
+        m_sandbox.SetEnv(kEngineNewVersion, "file-name");
         Serve(Chain());
     }
 
-    // The engine starts at this version (empty: its version query fails) with these answers.
-    void Script(const std::string& version, const std::string& answers = {}) {
+    // The engine starts at this version (empty: its version query fails) and answers its applies
+    // with these error codes, one per apply, the last one repeating: 0 applies, 1 reports corrupt
+    // definitions, 2 a failed copy.
+    void Script(const std::string& version, const std::string& errorCodes = "0") {
+        std::filesystem::remove(Catalog());
         if (!version.empty()) {
-            ASSERT_TRUE(WriteFile(m_script + "/version", version));
+            ASSERT_TRUE(WriteFile(Catalog(), version + "\n"));
         }
-        ASSERT_TRUE(WriteFile(m_script + "/answers", answers));
+        m_sandbox.SetEnv(kEngineErrorCode, errorCodes);
     }
+    std::string Catalog() const { return m_script + "/CatID.vdx"; }
     std::vector<std::string> EngineCalls() const {
         std::vector<std::string> calls;
         std::istringstream lines(ReadFile(m_script + "/calls"));
@@ -85,43 +94,43 @@ TEST_F(ThreatUpdateTest, PassesRunUntilNothingNewerIsOffered) {
     EXPECT_THAT(EngineCalls(),
                 ElementsAre("version", "apply rev-101.bin", "version", "apply rev-102.bin", "version"));
     EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
-    EXPECT_EQ(ReadFile(m_script + "/version"), "102");
+    EXPECT_EQ(ReadFile(Catalog()), "102\n");
 }
 
 TEST_F(ThreatUpdateTest, CorruptDefinitionsAreRetriedOnceWithAFullUpdate) {
     struct Case {
-        std::string answers;
+        std::string errorCodes;
         int32_t result;
         int32_t finalState;
         std::vector<std::string> calls;
     };
     const Case cases[] = {
         // The full pass fails too: the caller hears of the failure.
-        {"corrupt\ncorrupt\n",
+        {"1,1",
          0,
          QUORL_STATE_UPDATE_FAILED,
          {"version", "apply defs-102.bin", "apply defs-100.bin|defs-101.bin|defs-102.bin"}},
         // The full pass repairs the definitions.
-        {"corrupt\nok\n",
+        {"1,0",
          1,
          QUORL_STATE_SUCCEEDED,
          {"version", "apply defs-102.bin", "apply defs-100.bin|defs-101.bin|defs-102.bin", "version"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.answers);
+        SCOPED_TRACE(c.errorCodes);
         std::filesystem::remove(m_script + "/calls");
-        Script("101", c.answers);
+        Script("101", c.errorCodes);
         const UpdateOutcome outcome = ThreatUpdateCall(411);
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.progress.FinalState(), c.finalState);
         EXPECT_THAT(EngineCalls(), ::testing::ElementsAreArray(c.calls));
         EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
         EXPECT_TRUE(Logged("Definitions are corrupt; attempt to refresh definitions."));
-        EXPECT_TRUE(Logged("ErrorMessage=<definitions are corrupt (scripted)>"));
+        EXPECT_TRUE(Logged("ErrorMessage=<scripted engine failure>"));
         EXPECT_TRUE(Logged("Forcing full update so using version -1."));
         // The failure reached the service, with the version of the failed pass.
         EXPECT_TRUE(m_service.AccessLogContains("requestorpackageversion=101&siteid=000&status=&OS="));
-        EXPECT_TRUE(m_service.AccessLogContains("updateResult=definitions%20are%20corrupt%20%28scripted%29"));
+        EXPECT_TRUE(m_service.AccessLogContains("updateResult=scripted%20engine%20failure"));
     }
     EXPECT_TRUE(
         Logged("Apply of Threat Definitions failed. We tried to force a full update and it appears that it "
@@ -130,7 +139,7 @@ TEST_F(ThreatUpdateTest, CorruptDefinitionsAreRetriedOnceWithAFullUpdate) {
 }
 
 TEST_F(ThreatUpdateTest, ACopyFailureIsNotRetried) {
-    Script("101", "copy-failed\n");
+    Script("101", "2");
     const UpdateOutcome outcome = ThreatUpdateCall(411);
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.status, 0u);
@@ -188,7 +197,6 @@ TEST_F(ThreatUpdateTest, NothingIsRequestedWithoutAnEngineVersionOrAFolder) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove(m_script + "/version");
         Script(c.version);
         const UpdateOutcome outcome = ThreatUpdateCall(411, 0, 0, c.folder);
         EXPECT_EQ(outcome.result, 0);
@@ -217,7 +225,7 @@ TEST_F(ThreatUpdateTest, NothingIsRequestedWithoutAnEngineVersionOrAFolder) {
 TEST_F(ThreatUpdateTest, ThroughAProxyWithCredentials) {
     TinyproxyServer proxy(ProxyCredentials{"zavro", "s3cret"});
     ASSERT_TRUE(proxy.Start()) << proxy.Error();
-    Script("100", "corrupt\nok\n");
+    Script("100", "1,0");
     const std::u16string url = platform::Utf8ToUtf16(BaseUrl()),
                          downloads = platform::Utf8ToUtf16(Downloads()),
                          host = platform::Utf8ToUtf16(proxy.Address());

@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "HeaderAsCxx.h"
-#include "platform/Registry.h"
 #include "support/ChildProcess.h"
+#include "support/ProductRegistration.h"
 #include "support/QuorlService.h"
 #include "support/RarWriter.h"
 #include "support/TestSandbox.h"
@@ -131,10 +131,7 @@ TEST(LibquorlC, CProgramUpdatesThreatAndFirewallDefinitions) {
     std::filesystem::create_directories(packages);
     std::filesystem::create_directories(downloads);
     WriteDefinitionUpdates(packages, sandbox.scratch());
-    platform::RegistryKey key;
-    ASSERT_EQ(platform::RegistryKey::Create(platform::RegistryHive::LocalMachine, "Software\\VODUZad", key),
-              0u);
-    ASSERT_EQ(key.SetString("INSTALLDIR", sandbox.root() + "/opt/ZAVRO"), 0u);
+    ASSERT_TRUE(RegisterProductFolder(sandbox.root() + "/opt/ZAVRO"));
     QuorlService service(packages, sandbox.scratch() + "/site");
     std::string error;
     ASSERT_TRUE(service.Start(error)) << error;

@@ -11,29 +11,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ascii_text.h"
+
 #define TEXT_CHARS 1024
 
 static int g_clientRecords;
 static int g_digestValidated;
 static int32_t g_lastState = -1;
 static uint32_t g_lastBytes;
-
-/* ASCII only: the test hands over ASCII paths and URLs. */
-static int ToUtf16(const char* text, char16_t* out, size_t chars) {
-    size_t i;
-    for (i = 0; text[i] != '\0'; ++i) {
-        if (i + 1 >= chars || (unsigned char)text[i] > 0x7F) return 0;
-        out[i] = (char16_t)(unsigned char)text[i];
-    }
-    out[i] = 0;
-    return 1;
-}
-
-static void ToAscii(const char16_t* text, char* out, size_t chars) {
-    size_t i;
-    for (i = 0; text[i] != 0 && i + 1 < chars; ++i) out[i] = text[i] < 0x80 ? (char)text[i] : '?';
-    out[i] = '\0';
-}
 
 static int32_t OnLog(int32_t level, const char16_t* system, const char16_t* context,
                      const char16_t* message) {

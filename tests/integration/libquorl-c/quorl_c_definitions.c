@@ -13,21 +13,12 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "ascii_text.h"
+
 #define TEXT_CHARS 1024
 
 static int32_t g_finalState = -1;
 static int g_applyingCalls;
-
-/* ASCII only: the test hands over ASCII paths and URLs. */
-static int ToUtf16(const char* text, char16_t* out, size_t chars) {
-    size_t i;
-    for (i = 0; text[i] != '\0'; ++i) {
-        if (i + 1 >= chars || (unsigned char)text[i] > 0x7F) return 0;
-        out[i] = (char16_t)(unsigned char)text[i];
-    }
-    out[i] = 0;
-    return 1;
-}
 
 static uint8_t OnProgress(void* userData, const char16_t* text, int32_t state, int32_t total,
                           uint32_t current, int32_t* flag) {
@@ -52,7 +43,6 @@ int main(int argc, char** argv) {
     char text[255];
     uint32_t status = 0;
     int32_t result;
-    size_t i;
 
     if (argc != 5) {
         fprintf(stderr,
@@ -72,8 +62,7 @@ int main(int argc, char** argv) {
     if (result != 1 || g_finalState != QUORL_STATE_SUCCEEDED || g_applyingCalls == 0) return 1;
 
     if (!TQCSGetDefVersionW(version, 255)) return 1;
-    for (i = 0; version[i] != 0 && i + 1 < sizeof text; ++i) text[i] = (char)version[i];
-    text[i] = '\0';
+    ToAscii(version, text, sizeof text);
     printf("version: %s\n", text);
     if (strcmp(text, argv[4]) != 0) return 1;
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "platform/Registry.h"
 #include "support/LogFileText.h"
+#include "support/ProductRegistration.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempFolder.h"
 
@@ -38,11 +38,7 @@ void ServiceTest::SetUp() {
         m_sandbox.SetEnv(name, std::nullopt);
     WriteFile(m_sandbox.scratch() + "/faults", "");
     std::filesystem::create_directories(DefinitionsFolder());
-    zavro::platform::RegistryKey key;
-    ASSERT_EQ(zavro::platform::RegistryKey::Create(zavro::platform::RegistryHive::LocalMachine,
-                                                   "Software\\VODUZad", key),
-              0u);
-    ASSERT_EQ(key.SetString("INSTALLDIR", m_sandbox.root() + "/opt/ZAVRO"), 0u);
+    ASSERT_TRUE(RegisterProductFolder(m_sandbox.root() + "/opt/ZAVRO"));
     m_log = std::make_unique<CClientLoggerInit>();
 }
 

@@ -1,13 +1,15 @@
-// A definitions engine whose answers a test chooses: build/tests/scripted-tqte/libtqte.so, written
-// against quorl/tqte.h and loaded by the product service and the update client exactly like the
-// real engine. Every answer comes from the environment of the process that loads it:
+// A definitions engine whose answers a test chooses: libtqte.so, written against quorl/tqte.h and
+// loaded by the product service and the update client exactly like the real engine. Every answer
+// comes from the environment of the process that loads it:
 //
 //   TQTE_SCRIPT_VERSION       version text of TQCSGetDefVersionW (default "0"); "fail" makes the
 //                             call return 0. A CatID.vdx in TQTE_SCRIPT_DEFINITIONS wins over it.
 //   TQTE_SCRIPT_DEFINITIONS   a definitions folder: a successful apply writes CatID.vdx there,
-//                             holding TQTE_SCRIPT_NEW_VERSION (default: the old version + 1), and
-//                             later version calls read it back, so state lives on disk as with
-//                             the real engine.
+//                             holding TQTE_SCRIPT_NEW_VERSION, and later version calls read it
+//                             back, so state lives on disk as with the real engine.
+//   TQTE_SCRIPT_NEW_VERSION   the version an apply leaves (default: the old version + 1);
+//                             "file-name" takes the number the last listed file's name ends in
+//                             (defs-102.bin -> 102), so that a chain of packages is followed.
 //   TQTE_SCRIPT_STEPS         progress records per apply (default 1): completed 1..N of total N,
 //                             reload set on the last one.
 //   TQTE_SCRIPT_STEP_DELAY_MS pause before each progress record (default 0).
@@ -22,7 +24,8 @@
 //
 // Every file named in the list must exist; a missing one is reported as code 1 (corrupt) with
 // the text "Cannot open <path>". A progress callback that answers 0 stops the apply, which then
-// returns 0 and leaves the definitions alone.
+// succeeds as the reference engine does: the definitions change only when the stop came with the
+// last record, that is after everything was applied.
 
 #define TQTE_BUILDING_ENGINE 1
 #include <unistd.h>
@@ -136,6 +139,21 @@ int32_t Fail(TQCSProgressCallback progress, TQCSUpdateProgress& record, int32_t 
     return 0;
 }
 
+// "defs-102.bin" -> "102"; empty when the name does not end in a number.
+std::string NameVersion(const std::string& path) {
+    const size_t dash = path.rfind('-');
+    const size_t dot = path.rfind('.');
+    if (dash == std::string::npos || dot == std::string::npos || dot <= dash + 1) return {};
+    return path.substr(dash + 1, dot - dash - 1);
+}
+
+std::string NewVersion(const std::vector<std::string>& files) {
+    const std::string chosen = Env("TQTE_SCRIPT_NEW_VERSION");
+    if (chosen == "file-name") return files.empty() ? std::string() : NameVersion(files.back());
+    if (!chosen.empty()) return chosen;
+    return std::to_string(std::strtoul(CurrentVersion().c_str(), nullptr, 10) + 1);
+}
+
 bool WriteCatalog(const std::string& version) {
     std::string catalog = CatalogPath();
     if (catalog.empty()) return true;
@@ -168,7 +186,8 @@ extern "C" TQTE_API int32_t TQCSApplyDefinitionUpdateW(const char16_t* files, TQ
 
     TQCSUpdateProgress record{};
     record.context = context;
-    for (const std::string& name : SplitFiles(list))
+    const std::vector<std::string> names = SplitFiles(list);
+    for (const std::string& name : names)
         if (::access(name.c_str(), R_OK) != 0)
             return Fail(progress, record, TQCS_ERROR_DEFINITIONS_CORRUPT, "Cannot open " + name);
 
@@ -180,15 +199,12 @@ extern "C" TQTE_API int32_t TQCSApplyDefinitionUpdateW(const char16_t* files, TQ
         record.completed = static_cast<int32_t>(step);
         record.total = static_cast<int32_t>(steps);
         record.reload = code == 0 && step == steps;
-        if (!Report(progress, record)) return 0;
+        if (!Report(progress, record) && step < steps) return 1;
     }
     if (code != 0)
         return Fail(progress, record, code, Env("TQTE_SCRIPT_ERROR_TEXT", "scripted engine failure"));
 
-    std::string old = CurrentVersion();
-    std::string next =
-        Env("TQTE_SCRIPT_NEW_VERSION", std::to_string(std::strtoul(old.c_str(), nullptr, 10) + 1));
-    if (!WriteCatalog(next))
+    if (!WriteCatalog(NewVersion(names)))
         return Fail(progress, record, TQCS_ERROR_COPY_FAILED, "Cannot write " + CatalogPath());
     return 1;
 }

@@ -12,6 +12,7 @@
 #include "platform/Registry.h"
 #include "platform/Utf.h"
 #include "support/BuildPaths.h"
+#include "support/ProductRegistration.h"
 #include "support/TempFolder.h"
 #include "support/TestSandbox.h"
 #include "tqte/DefinitionPackage.h"
@@ -63,11 +64,7 @@ std::vector<std::string> Contents(const std::string& folder) {
 class DefinitionsEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::RegistryKey key;
-        ASSERT_EQ(
-            platform::RegistryKey::Create(platform::RegistryHive::LocalMachine, "Software\\VODUZad", key),
-            0u);
-        ASSERT_EQ(key.SetString("INSTALLDIR", m_product + "/"), 0u);
+        ASSERT_TRUE(RegisterProductFolder(m_product + "/"));
         ASSERT_TRUE(m_engine.LoadFile(BuildDir() + "/lib/libtqte.so")) << m_engine.Error();
         m_getVersion = m_engine.Resolve<int32_t (*)(char16_t*, int32_t)>("TQCSGetDefVersionW");
         m_apply = m_engine.Resolve<int32_t (*)(const char16_t*, TQCSProgressCallback, void*)>(

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/DynamicLibrary.h"
 
 namespace zavro::platform {
@@ -21,6 +23,15 @@ TEST(DynamicLibrary, AMissingLibrarySaysWhy) {
     EXPECT_FALSE(library.IsLoaded());
     EXPECT_THAT(library.Error(), ::testing::HasSubstr("libzavro-no-such-library.so"));
     EXPECT_EQ(library.Symbol("anything"), nullptr);
+}
+
+TEST(DynamicLibrary, AFolderIsSearchedAloneAndRelativeToTheCurrentOne) {
+    DynamicLibrary library;
+    EXPECT_FALSE(library.LoadFromFolder("./zavro-no-such-folder", "tqte.dll"));
+    EXPECT_FALSE(library.IsLoaded());
+    const std::string expected =
+        (std::filesystem::current_path() / "zavro-no-such-folder/libtqte.so").string();
+    EXPECT_THAT(library.Error(), ::testing::HasSubstr(expected));
 }
 
 TEST(DynamicLibrary, ResolvesExportedFunctions) {
