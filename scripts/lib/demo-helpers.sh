@@ -1,10 +1,12 @@
 # Helper functions for scripts/demo: headings, short listings, the background processes the demo
 # starts (each recorded so that the exit trap stops it) and driving the wizard on Xvfb.
-# Sourced by scripts/demo; expects $build and $sandbox to be set.
+# Sourced by scripts/demo; expects $sandbox and $shots (the screenshot folder) to be set.
 
 # ---- output ---------------------------------------------------------------------------------
-heading() { printf '\n\033[1m== %s\033[0m\n' "$*"; }
-step() { printf '\n\033[1m-- %s\033[0m\n' "$*"; }
+# Headings are bold on a terminal, plain in a file.
+if [ -t 1 ]; then bold=$'\033[1m' plain=$'\033[0m'; else bold="" plain=""; fi
+heading() { printf '\n%s== %s%s\n' "$bold" "$*" "$plain"; }
+step() { printf '\n%s-- %s%s\n' "$bold" "$*" "$plain"; }
 # Prints its input indented, at most N lines, and says how many were left out.
 clip() {
   local max=${1:-12}
