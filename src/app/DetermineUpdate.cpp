@@ -1,12 +1,16 @@
 // The install decision of start-up: the installer database, the interfering programs, then the
 // product service or the registry.
 
+#include <memory>
+
 #include "app/InstallDecision.h"
 #include "app/InstallZAVROApp.h"
 #include "detection/UninstallScan.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
+#include "service/ClientUtils.h"
+#include "service/ServerConnection.h"
 
 namespace {
 
@@ -17,12 +21,12 @@ constexpr const char* kContext = "CInstallZAVROApp::_DetermineUpdate";
 constexpr const char* kProductKey = "Software\\VODUZad";
 constexpr size_t kProductValueChars = 260;
 
-// The product service's software-update configuration. This build has no connection to the
-// product service yet, so the service cannot be asked and the registry decides.
+// The running product service's software-update configuration; nullopt when it cannot be asked
+// (not running, no connection, or the call failed).
 std::optional<SoftwareUpdateAnswer> AskServiceForSoftwareUpdate() {
-    ClientLog(LOG_LEVEL_ERROR, kSystem, "CServerConnection::SynchronizeConnectionState",
-              "Failed to get the ServerConnection instance.");
-    return std::nullopt;
+    TqXmlSoftwareUpdateConfig::CSoftwareUpdateConfig config;
+    if (!ClientUtils::GetSoftwareUpdateProperties(config)) return std::nullopt;
+    return AnswerFromSoftwareUpdateConfig(config);
 }
 
 // HKLM "Software\VODUZad" "Product"; nullopt when the key or the value is missing or unreadable.
@@ -59,7 +63,15 @@ bool CInstallZAVROApp::_DetermineUpdate() {
     CVInstallHelper installHelper;
     m_bIncompatiblesFound = installHelper.FindInterferingPrograms(m_lstIncompatibles);
 
-    const std::optional<SoftwareUpdateAnswer> answer = AskServiceForSoftwareUpdate();
+    std::optional<SoftwareUpdateAnswer> answer;
+    {
+        // The connection lives only while the decision asks the service.
+        const auto connection = std::make_unique<CServerConnectionInstance>();
+        m_pServerConnection = connection.get();
+        CServerConnection::SynchronizeConnectionState(false);
+        answer = AskServiceForSoftwareUpdate();
+        m_pServerConnection = nullptr;
+    }
     const std::optional<std::string> product = answer ? std::nullopt : ReadInstalledProductName();
     const bool identified = DecideFromServiceOrRegistry(state, answer, product, log);
     store(state);

@@ -102,9 +102,9 @@ void CPageFinish::OnExplore() {
     if (!App().m_bNoLaunch && !m_strProgram.empty()) {
         const std::string folder =
             QFileInfo(QString::fromStdString(m_strProgram)).absolutePath().toStdString();
-        if (!zavro::wizard::Services().startProgram(m_strProgram, folder)) {
-            ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CPageFinish::OnExplore", "Could not start %s.",
-                      m_strProgram.c_str());
+        if (const uint32_t error = zavro::wizard::Services().startProgram(m_strProgram, folder); error != 0) {
+            ClientLogError(error, LOG_LEVEL_ERROR, "InstallZAVRO", "CPageFinish::OnExplore",
+                           "Could not start %s.", m_strProgram.c_str());
         }
     }
     EndHost(0);

@@ -4,11 +4,11 @@
 
 #include "app/InstallZAVROApp.h"
 #include "app/PagePictures.h"
+#include "app/RestartContinuation.h"
 #include "platform/LastError.h"
 #include "platform/MachineRestart.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
-#include "wizard/RestartContinuation.h"
 #include "wizard/TransControl.h"
 #include "wizard/WizardServices.h"
 
@@ -23,6 +23,7 @@ constexpr int IDC_LATER = 1061;
 constexpr uint32_t IDS_RESTART_INSTALL = 159;
 constexpr uint32_t IDS_RESTART_UPDATE = 163;
 constexpr uint32_t IDS_RESTART_FAILED = 143;
+constexpr uint32_t IDS_APP_TITLE = 57344;
 constexpr int kEndRestart = 1;
 constexpr int kColumnLeft = 240;
 
@@ -68,8 +69,13 @@ void CPageRestart::OnShowWindow(bool show) {
     if (show) GetDlgItem(IDC_RESTART)->setFocus();
 }
 
+bool CPageRestart::WriteRestartContinuation() {
+    return zavro::app::WriteRestartContinuation(App().m_strProgramPath, App().m_bUpdateMode,
+                                                LoadString(IDS_APP_TITLE));
+}
+
 void CPageRestart::OnRestart() {
-    if (!zavro::wizard::WriteRestartContinuation(App().m_strProgramPath, App().m_bUpdateMode)) return;
+    if (!WriteRestartContinuation()) return;
     if (const uint32_t error = zavro::platform::RestartMachine(); error != 0) {
         zavro::wizard::ShowMessage(this, LoadString(IDS_RESTART_FAILED) + ErrorText(error),
                                    zavro::wizard::MessageBoxButtons::Ok,
@@ -79,6 +85,6 @@ void CPageRestart::OnRestart() {
 }
 
 void CPageRestart::OnRestartLater() {
-    zavro::wizard::WriteRestartContinuation(App().m_strProgramPath, App().m_bUpdateMode);
+    WriteRestartContinuation();
     EndHost(kEndRestart);
 }

@@ -15,4 +15,8 @@ public:
 
     void OnRestart();
     void OnRestartLater();
+
+private:
+    // The entry that brings the installer back on its finish page at the next logon.
+    bool WriteRestartContinuation();
 };

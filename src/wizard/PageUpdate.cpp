@@ -2,13 +2,14 @@
 
 #include <QLabel>
 #include <QStyle>
-#include <ctime>
 
 #include "app/InstallZAVROApp.h"
+#include "app/ReminderKey.h"
+#include "platform/Elevation.h"
+#include "strings/MfcHelper.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/TransControl.h"
-#include "wizard/UpdatePrompt.h"
 #include "wizard/WizardServices.h"
 
 namespace {
@@ -19,12 +20,9 @@ constexpr int IDC_CHOICE = 1107;
 constexpr int IDC_LATER = 1126;
 constexpr int IDC_MORE = 1108;
 constexpr uint32_t IDS_UPDATE_INFORMATION = 169;
+constexpr uint32_t IDS_REMIND_MINUTES = 168;
 constexpr int kEndRelaunched = 1019;
 constexpr int32_t kStartOnLicense = 2;
-
-int64_t Now() {
-    return static_cast<int64_t>(std::time(nullptr));
-}
 }  // namespace
 
 CPageUpdate::CPageUpdate(CInstallZAVROApp& app) : TStackedPage(IDD_PAGE_UPDATE, app) {
@@ -59,7 +57,7 @@ bool CPageUpdate::OnInitDialog() {
     RegisterControl(1, now);
     now->setFont(RegularFont());
     // Administrator rights are asked for when the update starts, as the shield on the button tells.
-    if (!zavro::wizard::Services().isElevated()) now->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
+    if (!zavro::platform::IsProcessElevated()) now->setIcon(style()->standardIcon(QStyle::SP_VistaShield));
     PlaceFooterButtons({later, now});
     connect(later, &QAbstractButton::clicked, this, &CPageUpdate::OnAskMeLater);
     connect(now, &QAbstractButton::clicked, this, &CPageUpdate::OnOK);
@@ -69,20 +67,20 @@ bool CPageUpdate::OnInitDialog() {
 }
 
 bool CPageUpdate::OnSetActive() {
-    if (zavro::wizard::IsSnoozing(Now())) {
+    if (zavro::app::IsSnoozing()) {
         // Posted, so the wizard closes once its loop runs.
         QMetaObject::invokeMethod(
             this, [this] { EndHost(zavro::wizard::IDCANCEL); }, Qt::QueuedConnection);
         return true;
     }
-    zavro::wizard::MarkPromptShown();
+    zavro::app::MarkPromptShown();
     m_timer.start();
     GetDlgItem(1)->setFocus();
     return true;
 }
 
 void CPageUpdate::OnTimer() {
-    if (!zavro::wizard::IsPromptOpen()) {
+    if (!zavro::app::IsPromptShown(&m_promptKey)) {
         m_timer.stop();
         EndHost(zavro::wizard::IDCANCEL);
     }
@@ -90,25 +88,28 @@ void CPageUpdate::OnTimer() {
 
 void CPageUpdate::OnAskMeLater() {
     m_timer.stop();
-    if (zavro::wizard::IsPromptOpen()) {
+    if (zavro::app::IsPromptShown(&m_promptKey)) {
         App().m_bUpdateMode = false;
-        App().m_tRemindTime = zavro::wizard::RemindLater(Now());
+        // The postponement is the same in every language.
+        std::string minutes;
+        LoadStringForLanguage(0, IDS_REMIND_MINUTES, minutes);
+        App().m_tRemindTime = zavro::app::RemindLater(minutes);
     }
     EndHost(zavro::wizard::IDCANCEL);
 }
 
 void CPageUpdate::OnOK() {
     m_timer.stop();
-    if (!zavro::wizard::IsPromptOpen()) {
+    if (!zavro::app::IsPromptShown(&m_promptKey)) {
         EndHost(zavro::wizard::IDCANCEL);
         return;
     }
-    zavro::wizard::AnswerPromptNow();
-    if (zavro::wizard::Services().isElevated()) {
+    zavro::app::UpdateNow(m_promptKey);
+    if (zavro::platform::IsProcessElevated()) {
         Host()->SetActivePage(IDD_PAGE_LICENSE);
         return;
     }
     // The elevated copy starts on the license page; a refused relaunch leaves this page open.
     App().m_nStartPage = kStartOnLicense;
-    if (zavro::wizard::Services().relaunchElevated(App())) EndHost(kEndRelaunched);
+    if (App().RelaunchWithElevation(std::string())) EndHost(kEndRelaunched);
 }

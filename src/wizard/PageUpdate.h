@@ -4,6 +4,7 @@
 
 #include <QTimer>
 
+#include "platform/Registry.h"
 #include "wizard/StackedPage.h"
 
 class CPageUpdate : public TStackedPage {
@@ -27,4 +28,6 @@ public:
 
 private:
     QTimer m_timer;
+    // The reminder key as the last prompt test opened it, for the answer's writes.
+    zavro::platform::RegistryKey m_promptKey;
 };

@@ -1,16 +1,15 @@
 #include "wizard/WizardServices.h"
 
-#include <unistd.h>
-
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QUrl>
 
 #include "log/ClientLog.h"
+#include "platform/ErrorCodes.h"
+#include "platform/Process.h"
 #include "strings/MfcHelper.h"
 
 namespace zavro::wizard {
@@ -51,23 +50,18 @@ bool ChoosePrinterWithDialog(QPrinter& printer, QWidget* parent) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-bool StartDetached(const std::string& program, const std::string& workingFolder) {
-    return QProcess::startDetached(QString::fromStdString(program), {},
-                                   QString::fromStdString(workingFolder));
+// The program runs on after the wizard ends; the platform reaps it whenever it does.
+uint32_t StartDetached(const std::string& program, const std::string& workingFolder) {
+    uint32_t error = zavro::platform::ERROR_SUCCESS;
+    return zavro::platform::Process::StartArguments({program}, workingFolder, &error)
+               ? zavro::platform::ERROR_SUCCESS
+               : error;
 }
 
 void OpenInBrowser(const std::string& address) {
     if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address)))) {
         ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CHyperlink", "Could not open %s.", address.c_str());
     }
-}
-
-bool RelaunchUnavailable(CInstallZAVROApp&) {
-    // Start-up provides the relaunch once it has one; until then the page stays open.
-    ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RelaunchWithElevation",
-              "ShellExecuteEx failed while attempting to run as an Administrator.  The Installer may need "
-              "to be run as administrator manually.");
-    return false;
 }
 
 WizardServices RealServices() {
@@ -77,8 +71,6 @@ WizardServices RealServices() {
     services.choosePrinter = &ChoosePrinterWithDialog;
     services.startProgram = &StartDetached;
     services.openAddress = &OpenInBrowser;
-    services.isElevated = [] { return geteuid() == 0; };
-    services.relaunchElevated = &RelaunchUnavailable;
     return services;
 }
 

@@ -1,15 +1,14 @@
 #pragma once
 // What the wizard asks of the desktop: message boxes, the folder browser, the print dialog, starting
-// programs, opening web pages and the elevated relaunch. Each is a replaceable function so that tests
-// answer a message box or choose a folder without a person in front of the screen; the defaults are
-// the real desktop operations.
+// programs and opening web pages. Each is a replaceable function so that tests answer a message box
+// or choose a folder without a person in front of the screen, and see which programs were started;
+// the defaults are the real desktop operations.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
-class CInstallZAVROApp;
 class QPrinter;
 class QWidget;
 
@@ -41,14 +40,11 @@ struct WizardServices {
         browseForFolder;
     // The print dialog: sets up the printer and returns true when the user chose to print.
     std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
-    // Starts a program without arguments in a working folder; true when it started.
-    std::function<bool(const std::string& program, const std::string& workingFolder)> startProgram;
+    // Starts a program without arguments in a working folder; ERROR_SUCCESS when it started, else
+    // the system error.
+    std::function<uint32_t(const std::string& program, const std::string& workingFolder)> startProgram;
     // Opens a web address in the user's browser.
     std::function<void(const std::string& address)> openAddress;
-    // True when the process runs with administrator rights.
-    std::function<bool()> isElevated;
-    // Starts an elevated copy of the installer with the application's settings; true when it started.
-    std::function<bool(CInstallZAVROApp& app)> relaunchElevated;
 };
 
 // The services the wizard uses; tests replace members and call ResetServices afterwards.

@@ -1,19 +1,24 @@
-// The real zavro-setup in a sandbox set up with the operator tools: the install decision's records,
-// the interfering programs, the update reminder and the elevated relaunch.
+// The real zavro-setup in a sandbox set up with the operator tools and, where a test starts it, the
+// reference product service on a private bus: the install decision's records, the interfering
+// programs, the update reminder and the elevated relaunch.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "platform/Utf.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/LogFileText.h"
+#include "support/PrivateBus.h"
 #include "support/TempFolder.h"
 #include "support/TestSandbox.h"
+#include "support/TqamdProcess.h"
 
 namespace {
 
@@ -30,8 +35,31 @@ protected:
         }
         m_sandbox->SetEnv("LANG", "en_US.UTF-8");
         m_sandbox->SetEnv("ZAVRO_EUID", "0");  // elevated unless a test says otherwise
+        // The machine's bus, with the product service not running unless a test starts it.
+        std::string error;
+        ASSERT_TRUE(m_bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
+        m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", m_bus.address());
+        m_sandbox->SetEnv("TQAMD_FAULTS", std::nullopt);
+        m_sandbox->SetEnv("TQAMD_FAULTS_FILE", std::nullopt);
     }
-    void TearDown() override { m_sandbox.reset(); }
+    void TearDown() override {
+        m_service.reset();
+        m_bus.Stop();
+        m_sandbox.reset();
+    }
+
+    // Starts the product service with the software-update configuration it keeps stored (as it
+    // stores its documents: UTF-16LE).
+    void StartService(const std::string& softwareUpdateConfig) {
+        const std::string folder = m_sandbox->root() + "/var/lib/Ostrel Software/AntiMalware";
+        std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WriteFile(
+            folder + "/SoftwareUpdateConfig.xml",
+            zavro::platform::Utf16LeBytesWithBom(zavro::platform::Utf8ToUtf16(softwareUpdateConfig))));
+        m_service = std::make_unique<TqamdProcess>(m_sandbox->scratch() + "/tqamd.out");
+        std::string error;
+        ASSERT_TRUE(m_service->Start(error)) << error;
+    }
 
     void Tool(const std::string& name, const std::vector<std::string>& args) {
         std::vector<std::string> argv{BuildProgram(name)};
@@ -98,7 +126,17 @@ protected:
     }
 
     std::unique_ptr<TestSandbox> m_sandbox;
+    PrivateBus m_bus;
+    std::unique_ptr<TqamdProcess> m_service;
 };
+
+std::string SoftwareUpdateConfig(const std::string& quorlAttributes) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n"
+           "<SoftwareUpdateConfig SchemaVersion=\"4.0.0\" UpdateInterval=\"12\" Enabled=\"true\">\n"
+           "  <QUORLConfig BaseURL=\"http://127.0.0.1:8080/QUORL/quorl.aspx\" PackageType=\"Software\" "
+           "Language=\"en\" " +
+           quorlAttributes + "/>\n</SoftwareUpdateConfig>\n";
+}
 
 TEST_F(DecisionTest, BasicEditionInstalledAndAnInterferingProgram) {
     Tool("zavro-msi",
@@ -116,7 +154,7 @@ TEST_F(DecisionTest, BasicEditionInstalledAndAnInterferingProgram) {
         decide + " Based on MSI: m_bUpgrade = 0.",
         "CVInstallHelper::FindInterferingPrograms: Interfering program installed: \"Norton 360\" "
         "(Norton360).",
-        "CServerConnection::SynchronizeConnectionState: Failed to get the ServerConnection instance.",
+        "ClientUtils::GetSoftwareUpdateProperties: There is no connection to the TQAM service.",
         decide + " Based on Service/Registry: m_nInstalledProductCode: 411.  m_nNewProductCode: 411.",
         decide + " Based on Service/Registry: m_bDowngrade = 0.",
         decide + " Based on Service/Registry: m_bUpgrade = 0.",
@@ -178,6 +216,53 @@ TEST_F(DecisionTest, UpdateModeSnoozesAndNormalStartsForgetTheReminder) {
     ::unlink(SandboxLogFile(m_sandbox->root()).c_str());
     ASSERT_EQ(Setup({"/U"}), 0);
     EXPECT_FALSE(HasRecord(snoozing));
+}
+
+// The running service names the installed product; it outranks the installer database and its
+// vendor replaces the build's (and the one of /SVEN), up to the elevated copy's options.
+TEST_F(DecisionTest, TheRunningServiceNamesTheInstalledProductAndItsVendor) {
+    Tool("zavro-msi", {"register", "--product-code", "{6E1D3A52-0B7C-4F4B-9D0A-7C2A5E3B1F11}",
+                       "--upgrade-code", kBasicUpgradeCode, "--property", "VersionString=5.0.3.12"});
+    const std::string decide = "CInstallZAVROApp::_DetermineUpdate:";
+    const struct {
+        const char* quorl;
+        std::vector<std::string> args;
+        std::vector<std::string> records;
+        const char* vendorForwarded;
+    } cases[] = {
+        {"ProductID=\"405\" Vendor=\"Caldorn\"",
+         {},
+         {decide + " Replacing QUORL Vendor \"Caldorn\" with \"Caldorn\"",
+          decide + " Based on Service/Registry: m_nInstalledProductCode: 405.  m_nNewProductCode: 411.",
+          decide + " Based on Service/Registry: m_bDowngrade = 1.",
+          decide + " Based on Service/Registry: m_bUpgrade = 0."},
+         "Caldorn"},
+        {"ProductID=\"411\" Vendor=\"Brightwater\"",
+         {"/SVEN", "Reseller"},
+         {decide + " Replacing QUORL Vendor \"Reseller\" with \"Brightwater\"",
+          decide + " Based on Service/Registry: m_nInstalledProductCode: 411.  m_nNewProductCode: 411.",
+          decide + " Based on Service/Registry: m_bDowngrade = 0.",
+          decide + " Based on Service/Registry: m_bUpgrade = 0."},
+         "Brightwater"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quorl);
+        StartService(SoftwareUpdateConfig(c.quorl));
+        // Not elevated, so the decision's vendor and version reach the elevated copy's options.
+        m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+        const std::string record = m_sandbox->scratch() + "/elevate";
+        m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' > '" + record + "'");
+        ::unlink(SandboxLogFile(m_sandbox->root()).c_str());
+        ASSERT_EQ(Setup(c.args), 0);
+        std::vector<std::string> expected{
+            decide + " Based on MSI: m_nInstalledProductCode: 411.  m_nNewProductCode: 411."};
+        expected.insert(expected.end(), c.records.begin(), c.records.end());
+        ExpectInOrder(expected);
+        EXPECT_NE(ReadFile(record).find(std::string("\n/SVEN\n") + c.vendorForwarded + "\n/SVER\n5.0.3.12\n"),
+                  std::string::npos)
+            << ReadFile(record);
+        m_service.reset();
+    }
 }
 
 }  // namespace

@@ -9,12 +9,13 @@
 
 #include "WizardFixture.h"
 #include "platform/Registry.h"
+#include "platform/RunOnce.h"
+#include "support/LogFileText.h"
+#include "support/TempFolder.h"
 #include "wizard/PageError.h"
 #include "wizard/PageFinish.h"
 #include "wizard/PageProgress.h"
 #include "wizard/PageUpdate.h"
-#include "wizard/RestartContinuation.h"
-#include "wizard/UpdatePrompt.h"
 
 namespace zavro::test {
 namespace {
@@ -82,7 +83,6 @@ TEST_F(UpdatePageTest, AskMeLaterStoresTheReminder) {
     EXPECT_FALSE(m_app->m_bUpdateMode);
     EXPECT_TRUE(m_dialog->HasEnded());
     EXPECT_EQ(m_dialog->EndCode(), 2);
-    EXPECT_TRUE(zavro::wizard::IsSnoozing(after));
 }
 
 TEST_F(UpdatePageTest, AskMeLaterAfterAnotherAnswerChangesNothing) {
@@ -104,12 +104,30 @@ TEST_F(UpdatePageTest, UpdateNowWithRightsGoesToTheLicense) {
     EXPECT_FALSE(m_page->PollTimer().isActive());
 }
 
+// Without rights the elevated copy starts on the license page, in update mode, and this one ends; a
+// refused elevation leaves the page open.
 TEST_F(UpdatePageTest, UpdateNowWithoutRightsRelaunchesOnTheLicensePage) {
-    m_elevated = false;
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
     OpenUpdate();
     Click(1);
-    EXPECT_EQ(m_relaunches, 1);
+    EXPECT_FALSE(m_dialog->HasEnded());
+    EXPECT_EQ(ActivePage(), IDD_PAGE_UPDATE);
+    EXPECT_NE(
+        ReadLogText(SandboxLogFile(m_sandbox->root()))
+            .find("\tCInstallZAVROApp::RelaunchWithElevation:\tShellExecuteEx failed while attempting to "
+                  "run as an Administrator."),
+        std::string::npos);
+
+    const std::string record = m_sandbox->scratch() + "/elevate";
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' > '" + record + "'");
+    m_dialog.reset();
+    m_app->m_nStartPage = 0;  // a new update-mode start
+    OpenWizard();
+    ASSERT_EQ(ActivePage(), IDD_PAGE_UPDATE);
+    Click(1);
     EXPECT_EQ(m_app->m_nStartPage, 2);
+    EXPECT_EQ(ReadFile(record), m_app->m_strProgramPath + "\n/PAGE\n2\n/U\n/SVER\n5.0.0\n");
+    EXPECT_TRUE(m_dialog->HasEnded());
     EXPECT_EQ(m_dialog->EndCode(), 1019);
 }
 
@@ -119,32 +137,6 @@ TEST_F(UpdatePageTest, SnoozingPromptClosesAtOnce) {
     EXPECT_FALSE(PromptShown().has_value());
     QTRY_VERIFY_WITH_TIMEOUT(m_dialog->HasEnded(), 5000);
     EXPECT_EQ(m_dialog->EndCode(), 2);
-}
-
-TEST(UpdatePromptTest, ReminderValuesOfTheWrongTypeAreIgnored) {
-    TestSandbox sandbox;
-    const int64_t now = std::time(nullptr);
-    EXPECT_FALSE(zavro::wizard::IsSnoozing(now));
-    ReminderKey().SetQWord("RemindTime", static_cast<uint64_t>(now));
-    EXPECT_TRUE(zavro::wizard::IsSnoozing(now));  // the same second still snoozes
-    EXPECT_FALSE(zavro::wizard::IsSnoozing(now + 1));
-    ReminderKey().SetDWord("RemindTime", static_cast<uint32_t>(now + 100));
-    EXPECT_FALSE(zavro::wizard::IsSnoozing(now));
-    ReminderKey().SetString("PromptShown", "1");
-    EXPECT_FALSE(zavro::wizard::IsPromptOpen());
-}
-
-TEST(RestartContinuationTest, CommandRunsTheInstallerOnItsFinishPage) {
-    using zavro::wizard::RestartContinuationCommand;
-    EXPECT_EQ(RestartContinuationCommand("/opt/Setup/zavro-setup", false), "/opt/Setup/zavro-setup /Finish");
-    EXPECT_EQ(RestartContinuationCommand("/opt/Setup/zavro-setup", true),
-              "/opt/Setup/zavro-setup /Finish /u");
-    EXPECT_EQ(RestartContinuationCommand("/opt/Caldorn Software/ZAVRO/zavro-setup", true),
-              "/opt/Ostrel Software/ZAVRO/zavro-setup /Finish /u");
-    EXPECT_EQ(RestartContinuationCommand("/opt/Caldorn/zavro-setup", true),
-              "/opt/Ostrel Software/zavro-setup /Finish /u");
-    EXPECT_EQ(RestartContinuationCommand("/opt/Caldorn/zavro-setup", false),
-              "/opt/Caldorn/zavro-setup /Finish");
 }
 
 class RestartPageTest : public WizardTest {
@@ -169,6 +161,7 @@ TEST_F(RestartPageTest, RestartLeavesTheContinuationAndRestartsTheMachine) {
               "Before we can finish installing ZAVRO, the computer must be restarted.");
     Click(1060);
     EXPECT_EQ(RunOnce(), m_app->m_strProgramPath + " /Finish");
+    EXPECT_TRUE(std::filesystem::exists(RunOnceAutostartPath()));  // the next logon runs it
     EXPECT_TRUE(std::filesystem::exists(record));
     EXPECT_TRUE(m_messages.empty());
     EXPECT_EQ(m_dialog->EndCode(), 1);

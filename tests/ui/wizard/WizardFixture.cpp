@@ -30,6 +30,9 @@ void WizardTest::SetUp() {
     m_sandbox = std::make_unique<TestSandbox>();
     // A restart is recorded by the test, never performed.
     m_sandbox->SetEnv("ZAVRO_REBOOT", "true");
+    // Elevated unless a test says otherwise; an elevated relaunch is refused unless a test records it.
+    m_sandbox->SetEnv("ZAVRO_EUID", "0");
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");
     m_app = std::make_unique<CInstallZAVROApp>();
 
     zavro::wizard::WizardServices& services = zavro::wizard::Services();
@@ -58,11 +61,6 @@ void WizardTest::SetUp() {
         return start(program, folder);
     };
     services.openAddress = [this](const std::string& address) { m_openedAddresses.push_back(address); };
-    services.isElevated = [this] { return m_elevated; };
-    services.relaunchElevated = [this](CInstallZAVROApp&) {
-        ++m_relaunches;
-        return true;
-    };
 }
 
 void WizardTest::TearDown() {

@@ -56,8 +56,6 @@ protected:
     std::deque<std::optional<std::string>> m_folderChoices;
     std::vector<std::string> m_startedPrograms;
     std::vector<std::string> m_openedAddresses;
-    bool m_elevated = true;
-    int m_relaunches = 0;
 
 private:
     std::unique_ptr<QTcpServer> m_listener;
