@@ -6,6 +6,7 @@
 #include "app/AppCommandLine.h"
 #include "app/EmbeddedFonts.h"
 #include "app/PagePictures.h"
+#include "app/QtTranslations.h"
 #include "app/ReminderKey.h"
 #include "app/UserMessage.h"
 #include "app/WizardLauncher.h"
@@ -86,6 +87,7 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     if (!PreparePathsAndFonts()) return false;
     if (!ReadCommandLine(arguments)) return false;
     _LoadGraphics();
+    zavro::app::InstallQtTranslations(m_wLanguage);
     // Built before the install decision, shown after it.
     std::unique_ptr<zavro::app::WizardDialog> wizard = zavro::app::CreateWizardDialog(*this);
     _DetermineUpdate();
