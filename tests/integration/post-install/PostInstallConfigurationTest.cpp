@@ -3,10 +3,13 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "ServiceFixture.h"
 #include "install/PostInstallConfiguration.h"
 #include "service/ClientUtils.h"
 #include "service/ServerConnection.h"
+#include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
 namespace zavro::test {
@@ -62,6 +65,39 @@ TEST_F(PostInstallTest, FreshProductIsConfiguredAndTheServiceStoresIt) {
     EXPECT_FALSE(service.OptInToRavenringUploadFiles());
     EXPECT_EQ(CountMessage("Ravenring successfully disabled"), 1);
     EXPECT_EQ(CountMessage("Active protection enabled"), 1);
+}
+
+// The product's incompatibility library, installed with its data file, decides.
+TEST_F(PostInstallTest, ActiveProtectionStaysOffBesideAnIncompatibleProgram) {
+    const std::string install = m_sandbox.root() + "/opt/ZAVRO";
+    std::filesystem::create_directories(install + "/Definitions");
+    std::filesystem::copy_file(BuildDir() + "/lib/libIncompatiblePrograms.so",
+                               install + "/Definitions/libIncompatiblePrograms.so");
+    std::filesystem::create_directories(m_sandbox.root() + "/opt/sophos-av");
+    StartService();
+    CServerConnectionInstance connection;
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(install);
+    struct Case {
+        const char* dataFile;
+        bool enabled;
+        const char* record;
+    };
+    const Case cases[] = {
+        {"[Sophos Anti-Virus]\npath = /opt/sophos-av\n", false,
+         "Incompatible programs were found; not enabling active protection"},
+        {"[Absent]\npath = /nowhere\n", true, "Active protection enabled"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.record);
+        ASSERT_TRUE(WriteFile(install + "/Definitions/incompats.dat", c.dataFile));
+        CPostInstallConfiguration steps(kProductWithFirewall);
+        EXPECT_EQ(steps.EnableActiveProtection(), c.enabled);
+        EXPECT_EQ(CountMessage(c.record), 1);
+        EXPECT_EQ(FileExists(ConfigFile("APConfig.xml")), c.enabled)
+            << "the service was asked only when allowed";
+    }
+    std::filesystem::current_path(previous);
 }
 
 TEST_F(PostInstallTest, FirewallIsLeftAloneOnAProductWithoutOne) {
