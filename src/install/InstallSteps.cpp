@@ -9,6 +9,7 @@
 #include "install/UpdateServiceAddress.h"
 #include "log/ClientLog.h"
 #include "platform/LastError.h"
+#include "platform/UiLanguage.h"
 #include "platform/Utf.h"
 #include "quorl/quorl.h"
 #include "strings/MfcHelper.h"
@@ -58,7 +59,12 @@ CInstallSteps::~CInstallSteps() {
 
 void CInstallSteps::Start() {
     Wait();
-    m_thread = std::thread([this] { Run(); });
+    // Messages for the error page in the language the user-interface thread chose.
+    const uint16_t language = zavro::platform::GetThreadUILanguage();
+    m_thread = std::thread([this, language] {
+        zavro::platform::SetThreadUILanguage(language);
+        Run();
+    });
 }
 
 void CInstallSteps::Wait() {

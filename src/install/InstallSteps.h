@@ -36,7 +36,8 @@ public:
     CInstallSteps(const CInstallSteps&) = delete;
     CInstallSteps& operator=(const CInstallSteps&) = delete;
 
-    // Runs the download on a new thread; a mode other than 1 or 4 ends it without doing anything.
+    // Runs the download on a new thread, in the calling thread's user-interface language; a mode
+    // other than 1 or 4 ends it without doing anything.
     void Start();
     // Waits until the thread has ended.
     void Wait();

@@ -13,6 +13,7 @@
 #include "install/InstallSteps.h"
 #include "install/InstallStepsHandOver.h"
 #include "platform/Registry.h"
+#include "platform/UiLanguage.h"
 #include "strings/MfcHelper.h"
 #include "support/QuorlService.h"
 #include "support/TestSandbox.h"
@@ -172,10 +173,14 @@ TEST_F(InstallStepsTest, FailedDownloadHandsOverTheMessageForTheErrorPage) {
     SetServiceAddress(m_service->Url("/missing/quorl.aspx"));
     struct Case {
         int32_t mode;
+        uint16_t language;  // of the thread that starts the worker
         uint32_t message;
     };
-    for (const Case& c : {Case{kInstallStepsProduct, 403}, Case{kInstallStepsDefinitions, 384}}) {
-        SCOPED_TRACE(c.mode);
+    const uint16_t previous = platform::GetThreadUILanguage();
+    for (const Case& c : {Case{kInstallStepsProduct, 1033, 403}, Case{kInstallStepsDefinitions, 1033, 384},
+                          Case{kInstallStepsProduct, 1031, 403}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " language " << c.language);
+        platform::SetThreadUILanguage(c.language);
         RecordingPage page;
         RunWorker(page, c.mode, Settings());
         std::string expected;
@@ -185,6 +190,7 @@ TEST_F(InstallStepsTest, FailedDownloadHandsOverTheMessageForTheErrorPage) {
         EXPECT_EQ(page.InstallerPath(), "");
         EXPECT_EQ(page.DefsPath(), "");
     }
+    platform::SetThreadUILanguage(previous);
 }
 
 TEST_F(InstallStepsTest, ProxyIsUsedOnlyWhenAProxyServerWasGiven) {
