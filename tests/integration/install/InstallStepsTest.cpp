@@ -12,9 +12,11 @@
 
 #include "install/InstallSteps.h"
 #include "install/InstallStepsHandOver.h"
+#include "log/ClientLoggerInit.h"
 #include "platform/Registry.h"
 #include "platform/UiLanguage.h"
 #include "strings/MfcHelper.h"
+#include "support/LogFileText.h"
 #include "support/QuorlService.h"
 #include "support/TestSandbox.h"
 #include "support/TinyproxyServer.h"
@@ -171,6 +173,7 @@ TEST_F(InstallStepsTest, NothingNewerIsASuccessWithoutAPath) {
 
 TEST_F(InstallStepsTest, FailedDownloadHandsOverTheMessageForTheErrorPage) {
     SetServiceAddress(m_service->Url("/missing/quorl.aspx"));
+    auto log = std::make_unique<CClientLoggerInit>();
     struct Case {
         int32_t mode;
         uint16_t language;  // of the thread that starts the worker
@@ -191,6 +194,16 @@ TEST_F(InstallStepsTest, FailedDownloadHandsOverTheMessageForTheErrorPage) {
         EXPECT_EQ(page.DefsPath(), "");
     }
     platform::SetThreadUILanguage(previous);
+    log.reset();
+    const std::string text = ReadLogText(SandboxLogFile(m_sandbox.root()));
+    for (const char* record : {"\tCInstallSteps::MIQUORLDownloadNow:\tIt has failed to download the latest "
+                               "version of the software.",
+                               "\tCInstallSteps::MIQUORLDownloadTDNow:\tIt has failed to download the latest "
+                               "version of the threat "
+                               "definitions.",
+                               "\tCInstallSteps::MIQUORLDownloadNow:\tHTTP Error:404\r\n"}) {
+        EXPECT_NE(text.find(record), std::string::npos) << record << "\n" << text;
+    }
 }
 
 TEST_F(InstallStepsTest, ProxyIsUsedOnlyWhenAProxyServerWasGiven) {
