@@ -1,0 +1,17 @@
+#pragma once
+// Where the download workers put packages, and making sure that folder exists.
+
+#include <string>
+
+// Expands %NAME% references of source into out; false (logged, out empty) when the expansion
+// fails or needs more than 260 characters. Names are looked up in upper case; the result keeps its
+// case, as paths on this system are case-sensitive.
+bool ResolveEnvironmentAbrev(const std::string& source, std::string& out);
+
+// The temporary folder followed by "/Downloads". When TEMP is not set the platform's temporary
+// folder is used; when the expansion fails the result is "/Downloads".
+std::string GetDownloadFolder();
+
+// Makes sure a directory exists, creating missing parents. False when it cannot be made, or when
+// the path names something that is not a directory (last error ERROR_FILE_EXISTS).
+bool EnsureDirectory(std::string path);

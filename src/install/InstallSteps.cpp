@@ -1,0 +1,183 @@
+#include "install/InstallSteps.h"
+
+#include <cwchar>
+#include <filesystem>
+#include <vector>
+
+#include "install/DownloadFolder.h"
+#include "install/InstallStepsHandOver.h"
+#include "install/UpdateServiceAddress.h"
+#include "log/ClientLog.h"
+#include "platform/LastError.h"
+#include "platform/UiLanguage.h"
+#include "platform/Utf.h"
+#include "quorl/quorl.h"
+#include "strings/MfcHelper.h"
+
+namespace {
+
+constexpr const char* kSystem = "InstallZAVRO";
+constexpr uint32_t kPathChars = 1024;
+
+// The HTTP layer's own error codes, the only ones with a text of their own.
+constexpr uint32_t kFirstHttpError = 12000;
+constexpr uint32_t kLastHttpError = 12999;
+
+std::u16string Wide(const std::string& text) {
+    return zavro::platform::Utf8ToUtf16(text);
+}
+
+std::string LoadString(uint32_t id) {
+    std::string text;
+    MfcHelper::LoadStringSafely(id, text);
+    return text;
+}
+
+// wcstol's reading: leading digits after optional blanks and sign; anything else gives 0.
+int32_t PortNumber(const std::string& text) {
+    const std::wstring wide(text.begin(), text.end());
+    return static_cast<int32_t>(std::wcstol(wide.c_str(), nullptr, 10));
+}
+
+}  // namespace
+
+struct CInstallSteps::Package {
+    const char* context;
+    const char* label;
+    uint32_t packageNameId;
+    std::string requestorPackageVersion;
+    int32_t successState;
+    uint32_t failureMessageId;
+};
+
+CInstallSteps::CInstallSteps(IInstallStepsPage* page, int32_t mode, InstallStepsSettings settings)
+    : m_pPage(page), m_nMode(mode), m_settings(std::move(settings)) {}
+
+CInstallSteps::~CInstallSteps() {
+    Wait();
+}
+
+void CInstallSteps::Start() {
+    Wait();
+    // Messages for the error page in the language the user-interface thread chose.
+    const uint16_t language = zavro::platform::GetThreadUILanguage();
+    m_thread = std::thread([this, language] {
+        zavro::platform::SetThreadUILanguage(language);
+        Run();
+    });
+}
+
+void CInstallSteps::Wait() {
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void CInstallSteps::Run() {
+    if (m_nMode == kInstallStepsProduct) {
+        MIQUORLDownloadNow();
+    } else if (m_nMode == kInstallStepsDefinitions) {
+        MIQUORLDownloadTDNow();
+    }
+}
+
+bool CInstallSteps::MIQUORLDownloadNow() {
+    return Download({"CInstallSteps::MIQUORLDownloadNow", "software", 161, m_settings.version,
+                     kStateProductDownloaded, 403});
+}
+
+bool CInstallSteps::MIQUORLDownloadTDNow() {
+    return Download({"CInstallSteps::MIQUORLDownloadTDNow", "threat definitions", 173, "-2",
+                     kStateDefinitionsDownloaded, 384});
+}
+
+bool CInstallSteps::Download(const Package& package) {
+    const std::u16string vendor = Wide(m_settings.vendor);
+    const std::u16string siteId = Wide(LoadString(160));
+    const std::u16string url = Wide(UpdateServiceAddress());
+    const std::u16string language = Wide(m_settings.languageCode);
+    const std::u16string packageName = Wide(LoadString(package.packageNameId));
+    const std::string folder = GetDownloadFolder();
+    const std::u16string downloadFolder = Wide(folder);
+    const std::u16string appVersion = Wide(m_settings.version);
+    const std::u16string requestorVersion = Wide(package.requestorPackageVersion);
+    const std::u16string status = u"5";
+    const std::u16string empty;
+
+    if (!std::filesystem::exists(folder)) EnsureDirectory(folder);
+
+    std::vector<char16_t> path(kPathChars, u'\0');
+    uint32_t httpStatus = 0;
+    int32_t result;
+    if (m_settings.proxyServerGiven) {
+        ClientLog(LOG_LEVEL_TRACE, kSystem, package.context,
+                  "There is a proxy so we will call QuorlProxyDownload.");
+        const std::u16string proxyServer = Wide(m_settings.proxyServer);
+        const std::u16string proxyUser = Wide(m_settings.proxyUser);
+        const std::u16string proxyPassword = Wide(m_settings.proxyPassword);
+        result = QuorlProxyDownload(
+            proxyServer.c_str(), PortNumber(m_settings.proxyPort), m_settings.proxyUserGiven ? 1 : 0,
+            empty.c_str(), proxyUser.c_str(), proxyPassword.c_str(), url.c_str(), m_settings.productCode,
+            appVersion.c_str(), siteId.c_str(), status.c_str(), 0, vendor.c_str(), packageName.c_str(),
+            language.c_str(), empty.c_str(), requestorVersion.c_str(), downloadFolder.c_str(), path.data(),
+            kPathChars, &httpStatus, &CInstallSteps::DownloadProgressCB, this);
+    } else {
+        ClientLog(LOG_LEVEL_TRACE, kSystem, package.context,
+                  "There is no proxy so we will call QuorlDownload.");
+        result = QuorlDownload(url.c_str(), m_settings.productCode, appVersion.c_str(), siteId.c_str(),
+                               status.c_str(), 0, vendor.c_str(), packageName.c_str(), language.c_str(),
+                               empty.c_str(), requestorVersion.c_str(), downloadFolder.c_str(), path.data(),
+                               kPathChars, &httpStatus, &CInstallSteps::DownloadProgressCB, this);
+    }
+
+    InstallStepsResult handOver;
+    if (result != 0) {
+        const std::string downloaded = zavro::platform::Utf16ToUtf8(path.data());
+        if (!downloaded.empty() && std::filesystem::exists(downloaded)) {
+            ClientLog(LOG_LEVEL_TRACE, kSystem, package.context,
+                      "We have downloaded the latest version of the %s.", package.label);
+            handOver.path = downloaded;
+            handOver.folder = folder;
+        }
+        handOver.state = package.successState;
+    } else {
+        ClientLogError(zavro::platform::GetLastError(), LOG_LEVEL_ERROR, kSystem, package.context,
+                       "It has failed to download the latest version of the %s.", package.label);
+        if (httpStatus == 0) {
+            ClientLog(LOG_LEVEL_TRACE, kSystem, package.context,
+                      "Micro installer %s package download failed before request", package.label);
+        } else if (httpStatus != 200 && httpStatus != 503) {
+            ClientLog(LOG_LEVEL_TRACE, kSystem, package.context, "%s", HttpStatusText(httpStatus).c_str());
+        }
+        handOver.errorText = LoadString(package.failureMessageId);
+        handOver.state = kStateFailed;
+    }
+    if (m_pPage) m_pPage->HandOver(handOver);
+    return result != 0;
+}
+
+uint8_t CInstallSteps::DownloadProgressCB(void* userData, const char16_t*, int32_t phase, int32_t total,
+                                          uint32_t done, int32_t*) {
+    auto* self = static_cast<CInstallSteps*>(userData);
+    if (!self || !self->m_pPage) return 1;
+    const double totalCount = static_cast<double>(static_cast<uint32_t>(total));
+    // A zero total carries no progress: the bar stays where it is.
+    if (totalCount > 0) {
+        const double remaining =
+            self->m_pPage->DownloadSpan() * (1.0 - static_cast<double>(done) / totalCount);
+        self->m_pPage->SetDownloadRemaining(remaining);
+    }
+    if (phase == QUORL_STATE_SUCCEEDED) {
+        self->m_pPage->SetProgressBase(self->m_nMode == kInstallStepsDefinitions ? 65 : 25);
+    }
+    return self->m_bContinue ? 1 : 0;
+}
+
+std::string HttpStatusText(uint32_t status) {
+    const long code = static_cast<long>(status);
+    std::string text;
+    if (status >= kFirstHttpError && status <= kLastHttpError)
+        text = zavro::platform::FormatSystemMessage(status);
+    for (int i = 0; i < 2 && !text.empty() && (text.back() == '\r' || text.back() == '\n'); ++i)
+        text.pop_back();
+    if (text.empty()) return "HTTP Error:" + std::to_string(code);
+    return std::to_string(code) + ":" + text;
+}

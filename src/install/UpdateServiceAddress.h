@@ -1,0 +1,8 @@
+#pragma once
+// The update service's request address.
+
+#include <string>
+
+// The REG_SZ value "UpdateServiceURL" under HKLM "Software\Policies\Ostrel Software\ZAVRO" when an
+// operator set one (a private mirror), else string 172. Logs the address used.
+std::string UpdateServiceAddress();
