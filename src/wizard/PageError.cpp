@@ -16,7 +16,6 @@ constexpr int IDC_MESSAGE = 1124;
 constexpr int IDC_HIDDEN = 1121;
 constexpr int IDC_SUPPORT = 1122;
 constexpr uint32_t IDS_SUPPORT_ADDRESS = 184;
-constexpr const char* kPlaceholderMessage = "This is the error message display area.";
 constexpr int kColumnLeft = 240;
 }  // namespace
 
@@ -46,7 +45,9 @@ bool CPageError::OnInitDialog() {
 }
 
 bool CPageError::OnSetActive() {
-    if (GetDlgItemText(IDC_MESSAGE).empty()) SetDlgItemText(IDC_MESSAGE, kPlaceholderMessage);
+    // The template's own text, in the page's language, stands until the progress page puts a
+    // message there.
+    if (GetDlgItemText(IDC_MESSAGE).empty()) SetDlgItemText(IDC_MESSAGE, TemplateText(IDC_MESSAGE));
     GetDlgItem(1)->setFocus();
     return true;
 }
