@@ -74,8 +74,7 @@ TEST_F(ProductPackageTest, InstallsEveryFileRegistrationAndItsLog) {
 }
 
 TEST_F(ProductPackageTest, TheServiceUnitNamesTheChosenFolder) {
-    if (!fs::exists(Payload() + "/system/tqamd.service"))
-        GTEST_SKIP() << "this tree builds no service unit yet";
+    ASSERT_TRUE(fs::exists(Payload() + "/system/tqamd.service")) << "the package carries no service unit";
     ASSERT_EQ(Install(Package()).exitCode, 0) << LogText();
     const std::string unit = ReadFile(m_sandbox.root() + "/etc/systemd/system/tqamd.service");
     EXPECT_EQ(unit.find("@INSTALLDIR@"), std::string::npos) << unit;

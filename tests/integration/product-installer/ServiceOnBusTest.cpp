@@ -18,8 +18,7 @@ namespace fs = std::filesystem;
 class ServiceOnBusTest : public ProductPackageTest {
 protected:
     void SetUp() override {
-        if (!fs::exists(Payload() + "/files/tqamd"))
-            GTEST_SKIP() << "this tree builds no product service yet";
+        ASSERT_TRUE(fs::exists(Payload() + "/files/tqamd")) << "the package carries no product service";
         std::string error;
         ASSERT_TRUE(m_bus.Start(m_sandbox.scratch(), error)) << error;
         m_sandbox.SetEnv("ZAVRO_SERVICE_BUS", m_bus.address());
