@@ -6,6 +6,7 @@
 #include "app/InstallZAVROApp.h"
 #include "app/PagePictures.h"
 #include "http/InternetProxySettings.h"
+#include "install/UpdateServiceAddress.h"
 #include "strings/MfcHelper.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"

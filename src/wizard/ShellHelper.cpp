@@ -7,15 +7,10 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/NetworkState.h"
-#include "platform/Registry.h"
-#include "strings/MfcHelper.h"
 
 namespace {
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kContext = "CTQShellHelper::IsInternetAccessible";
-constexpr uint32_t IDS_UPDATE_SERVICE_URL = 172;
-constexpr const char* kPolicyKey = "Software\\Policies\\Ostrel Software\\ZAVRO";
-constexpr const char* kPolicyValue = "UpdateServiceURL";
 
 // Opens a connection to the address's host and port and closes it again; 0 or the error code.
 uint32_t ConnectTo(const std::string& address, const InternetProxySettings& proxy) {
@@ -54,16 +49,4 @@ bool CTQShellHelper::IsInternetAccessible(const std::string& address, const Inte
         return false;
     }
     return true;
-}
-
-std::string UpdateServiceAddress() {
-    using namespace zavro::platform;
-    RegistryKey key;
-    std::string address;
-    if (RegistryKey::Open(RegistryHive::LocalMachine, kPolicyKey, key) == 0 &&
-        key.QueryString(kPolicyValue, address) == 0 && !address.empty()) {
-        return address;
-    }
-    LoadStringForLanguage(0, IDS_UPDATE_SERVICE_URL, address);
-    return address;
 }

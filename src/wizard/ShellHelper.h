@@ -14,7 +14,3 @@ public:
 
     static constexpr long kConnectTimeoutMs = 5000;
 };
-
-// The update service's address: the operator's policy value "UpdateServiceURL" (HKEY_LOCAL_MACHINE
-// "Software\Policies\Ostrel Software\ZAVRO") when set, else string 172.
-std::string UpdateServiceAddress();

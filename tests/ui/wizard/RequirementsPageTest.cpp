@@ -3,6 +3,7 @@
 #include <QTcpServer>
 
 #include "WizardFixture.h"
+#include "install/UpdateServiceAddress.h"
 #include "platform/Registry.h"
 #include "support/LoopbackPort.h"
 #include "wizard/PageRequirements.h"
