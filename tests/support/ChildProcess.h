@@ -19,8 +19,10 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // argv[0] is the program's path. False when it could not be started.
-    bool Start(const std::vector<std::string>& argv, const std::string& outputFile);
+    // argv[0] is the program's path. False when it could not be started. Standard error goes to
+    // errorFile when one is named, else together with standard output to outputFile.
+    bool Start(const std::vector<std::string>& argv, const std::string& outputFile,
+               const std::string& errorFile = {});
     bool IsRunning();
     // SIGTERM, then SIGKILL if it has not ended within a few seconds; reaps it.
     void Stop();

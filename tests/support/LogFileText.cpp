@@ -40,4 +40,16 @@ std::vector<std::string> LogFields(const std::string& line) {
     return fields;
 }
 
+std::vector<std::string> LogRecords(const std::string& path) {
+    std::vector<std::string> records;
+    for (const std::string& line : LogLines(ReadLogText(path))) {
+        const std::vector<std::string> fields = LogFields(line);
+        if (fields.size() < 8 || fields[0] == "Type") continue;
+        std::string record = fields[6] + " " + fields[7];
+        for (size_t i = 8; i < fields.size(); ++i) record += "\t" + fields[i];  // tabs of the message
+        records.push_back(record);
+    }
+    return records;
+}
+
 }  // namespace zavro::test

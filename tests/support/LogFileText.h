@@ -19,4 +19,9 @@ std::vector<std::string> LogLines(const std::string& text);
 // The tab-separated fields of one line.
 std::vector<std::string> LogFields(const std::string& line);
 
+// The records of a log file, oldest first, each as its context and message joined by a blank
+// ("CInstallZAVROApp::InitInstance: Thread UI language is now: 1033"); the header line and lines
+// with too few fields are left out.
+std::vector<std::string> LogRecords(const std::string& path);
+
 }  // namespace zavro::test

@@ -1,0 +1,286 @@
+// The whole installation, in the wizard and unattended: the build's product package and
+// definitions from the reference update service, the real product installer, the product service
+// it starts, and what the installer leaves on the machine for each outcome.
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <regex>
+#include <thread>
+
+#include "InstallFixture.h"
+#include "platform/Registry.h"
+#include "platform/RunOnce.h"
+#include "support/BuildPaths.h"
+#include "support/TempFolder.h"
+
+namespace zavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> kInstallStages{
+    "Downloading software...",        "Installing software...", "Downloading threat definitions...",
+    "Applying threat definitions...", "Scanning processes...",
+};
+constexpr const char* kInstalled = "ZAVRO was installed. (exit status 0)";
+constexpr const char* kInstalledRestart =
+    "ZAVRO was installed. Restart the computer to finish the installation. (exit status 3010)";
+constexpr const char* kUpToDate = "ZAVRO is up to date; there was nothing to install. (exit status 0)";
+constexpr const char* kNewerInstalled =
+    "A newer version of ZAVRO is installed; nothing was changed. (exit status 1638)";
+constexpr const char* kFailedPrefix = "The installation failed: ";
+constexpr const char* kFailedSuffix = " (exit status 1603)";
+// The low byte of the installer's codes: what the process's exit status can carry.
+constexpr int kStatusRestart = 3010 & 0xFF;
+constexpr int kStatusFailed = 1603 & 0xFF;
+constexpr int kStatusDowngrade = 1638 & 0xFF;
+
+constexpr const char* kContinuationName = "ZAVRO Setup";
+
+std::vector<std::string> WithFinal(std::vector<std::string> stages, const std::string& final) {
+    stages.push_back(final);
+    return stages;
+}
+
+// The restart continuation the installer left in the user's RunOnce key, if any.
+std::optional<std::string> Continuation() {
+    using namespace zavro::platform;
+    RegistryKey key;
+    std::string value;
+    if (RegistryKey::Open(RegistryHive::CurrentUser, kRunOnceKeyPath, key) != 0 ||
+        key.QueryString(kContinuationName, value) != 0) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+class InstallTest : public InstallFixture, public ::testing::WithParamInterface<RunMode> {
+protected:
+    bool IsWizard() const { return GetParam() == RunMode::Wizard; }
+
+    // The pages this run showed, in order.
+    std::vector<int> PagesShown() const {
+        static const std::regex showing("Showing page ([0-9]+)$");
+        std::vector<int> pages;
+        for (const std::string& record : Records()) {
+            std::smatch match;
+            if (std::regex_search(record, match, showing)) pages.push_back(std::stoi(match[1]));
+        }
+        return pages;
+    }
+};
+
+std::string ModeName(const ::testing::TestParamInfo<RunMode>& info) {
+    return info.param == RunMode::Wizard ? "Wizard" : "Quiet";
+}
+
+TEST_P(InstallTest, NewInstallationConfiguresTheProductAppliesDefinitionsAndScans) {
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(GetParam());
+    if (IsWizard()) {
+        ASSERT_EQ(ending.page, kPageFinish) << RecordsText();
+        EXPECT_EQ(PagesShown(), (std::vector<int>{104, kPageFinish}));
+    } else {
+        ASSERT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+        EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
+    }
+    ExpectProductInstalled("5.1.0");
+
+    // The first configuration, written by the service into its configuration folder.
+    EXPECT_NE(ConfigDocument("ScanConfig.xml").find("Default Quick Scan"), std::string::npos)
+        << ConfigDocument("ScanConfig.xml");
+    for (const char* document : {"ServiceConfig.xml", "EMailAVConfig.xml"})
+        EXPECT_TRUE(FileExists(ConfigFolder() + "/" + document)) << document;
+
+    // The first definitions, applied by the service's engine.
+    EXPECT_TRUE(FileExists(InstallDir() + "/Definitions/CatID.vdx"));
+    const ProgramOutput definitions = Tool("tqam", {"def-version"});
+    EXPECT_EQ(definitions.exitCode, 0) << definitions.err;
+    EXPECT_EQ(definitions.out.rfind("100 ", 0), 0u) << definitions.out;
+
+    // The scan of the running processes.
+    EXPECT_NE(RecordContaining("Scan succeeded"), "") << RecordsText();
+
+    ExpectNoInstallerLeftInDownloads();
+}
+
+TEST_P(InstallTest, RestartOutcomeEndsOnTheRestartPageOrWith3010) {
+    m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "restart");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    if (!IsWizard()) {
+        const Ending ending = Run(RunMode::Quiet);
+        EXPECT_EQ(ending.exitCode, kStatusRestart) << ending.output << ending.errors << RecordsText();
+        EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalledRestart)) << ending.output;
+        // Unattended: no continuation at the next logon, and no restart of its own.
+        EXPECT_EQ(Continuation(), std::nullopt);
+        EXPECT_FALSE(FileExists(platform::RunOnceAutostartPath()));
+        EXPECT_FALSE(RestartAsked());
+        ExpectProductInstalled("5.1.0");
+        return;
+    }
+
+    // The wizard on a display of its own, so that the restart page's button can be pressed.
+    ASSERT_NO_FATAL_FAILURE(UseVirtualDisplay());
+    const Ending ending = Run(RunMode::Wizard);
+    ASSERT_EQ(ending.page, kPageRestart) << RecordsText();
+    ExpectProductInstalled("5.1.0");
+    // Nothing is written until the user leaves the page.
+    EXPECT_EQ(Continuation(), std::nullopt);
+    EXPECT_FALSE(RestartAsked());
+
+    // The page gives its Restart button the focus: the space bar presses it.
+    std::vector<std::string> windows;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while ((windows = Display()->VisibleWindowsOf(WizardProcess()->pid())).empty() &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(windows.empty()) << "the wizard's window is not on the display";
+    std::string error;
+    ASSERT_TRUE(Display()->TypeKeys(windows.back(), {"space"}, error)) << error;
+    while (WizardProcess()->IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_FALSE(WizardProcess()->IsRunning()) << "the wizard stayed open after Restart\n" << RecordsText();
+
+    EXPECT_EQ(Continuation(), BuildProgram("zavro-setup") + " /Finish");
+    EXPECT_TRUE(FileExists(platform::RunOnceAutostartPath()));
+    EXPECT_TRUE(RestartAsked());
+}
+
+TEST_P(InstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {
+    m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "fail");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(GetParam());
+    const std::string message = ProductInstallerError();
+    ASSERT_EQ(message.rfind("Error 1603. ", 0), 0u) << ProductInstallerLog();
+    if (IsWizard()) {
+        ASSERT_EQ(ending.page, kPageError) << RecordsText();
+        const std::string displayed = "Error occurred during transfer. Message displayed: ";
+        const std::string record = RecordContaining(displayed);
+        ASSERT_NE(record, "") << RecordsText();
+        EXPECT_EQ(record.substr(record.find(displayed) + displayed.size()), message);
+    } else {
+        EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
+        EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kInstallStages[1],
+                                                          kFailedPrefix + message + kFailedSuffix}))
+            << ending.output;
+    }
+    ExpectNothingInstalled();
+    EXPECT_FALSE(RestartAsked());
+}
+
+// The product is installed already in the version the service offers.
+TEST_P(InstallTest, NothingNewerOnTheServiceInstallsNothing) {
+    ASSERT_EQ(Tool("zavro-msi",
+                   {"register", "--product-code", kProductCode, "--upgrade-code", kBasicUpgradeCode,
+                    "--property", "ProductName=ZAVRO Halvex 2012", "--property", "VersionString=5.1.0"})
+                  .exitCode,
+              0);
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(GetParam());
+    if (IsWizard()) {
+        ASSERT_EQ(ending.page, kPageError) << RecordsText();
+    } else {
+        EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+        EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kUpToDate})) << ending.output;
+    }
+    ExpectNothingInstalled();
+    EXPECT_FALSE(fs::exists(ConfigFolder()));
+    ExpectNoInstallerLeftInDownloads();
+    EXPECT_EQ(InstalledVersion(), "5.1.0");  // the registration stays as it was
+}
+
+TEST_P(InstallTest, NewInstallationWithNoSoftwarePublishedFails) {
+    ASSERT_NO_FATAL_FAILURE(Serve(PackagesWithoutSoftware()));
+    const Ending ending = Run(GetParam());
+    if (IsWizard()) {
+        ASSERT_EQ(ending.page, kPageError) << RecordsText();
+    } else {
+        EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
+        ASSERT_EQ(ending.lines.size(), 2u) << ending.output;
+        EXPECT_EQ(ending.lines[0], kInstallStages[0]);
+        EXPECT_EQ(ending.finalLine().rfind(kFailedPrefix, 0), 0u) << ending.output;
+        EXPECT_TRUE(ending.finalLine().ends_with(kFailedSuffix)) << ending.output;
+    }
+    ExpectNothingInstalled();
+    EXPECT_EQ(InstalledVersion(), std::nullopt);
+}
+
+TEST_P(InstallTest, UpdateModeReplacesTheInstalledVersion) {
+    ASSERT_NO_FATAL_FAILURE(Serve(PackagesWithVersion("5.0.5")));
+    const Ending first = Run(RunMode::Quiet);
+    ASSERT_EQ(first.exitCode, 0) << first.output << first.errors << RecordsText();
+    ASSERT_EQ(InstalledVersion(), "5.0.5");
+    const auto before = RunningService();
+    ASSERT_TRUE(before) << "the first installation left no service running";
+
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(GetParam(), {"/U"});
+    if (IsWizard()) {
+        ASSERT_EQ(ending.page, kPageFinish) << RecordsText();
+    } else {
+        EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+        ASSERT_GE(ending.lines.size(), 3u) << ending.output;
+        EXPECT_EQ(ending.lines[0], "Downloading update...");
+        EXPECT_EQ(ending.lines[1], "Installing update...");
+        EXPECT_EQ(ending.finalLine(), kInstalled) << ending.output;
+    }
+    EXPECT_EQ(InstalledVersion(), "5.1.0");
+    // The service was restarted from the new files.
+    const auto after = RunningService();
+    ASSERT_TRUE(after) << "no service runs after the update";
+    EXPECT_NE(*after, *before);
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(*after) + "/exe", ec),
+              fs::path(InstallDir() + "/tqamd"));
+    ExpectNoInstallerLeftInDownloads();
+}
+
+// tqamd, started by the product installer with the installer's environment, ends in the middle of
+// merging the first definitions.
+TEST_P(InstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
+    m_sandbox->SetEnv("TQAMD_FAULTS", "exit-during:merge");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(GetParam());
+    if (IsWizard()) {
+        EXPECT_TRUE(ending.page == kPageError || ending.page == kPageFinish) << ending.page << "\n"
+                                                                             << RecordsText();
+    } else {
+        ASSERT_NE(ending.exitCode, -1) << RecordsText();
+        std::smatch match;
+        const std::string final = ending.finalLine();
+        ASSERT_TRUE(std::regex_search(final, match, std::regex(R"(\(exit status ([0-9]+)\)$)")))
+            << ending.output;
+        EXPECT_EQ(std::stoi(match[1]) & 0xFF, ending.exitCode) << ending.output;
+        EXPECT_NE(std::find(ending.lines.begin(), ending.lines.end(), "Applying threat definitions..."),
+                  ending.lines.end())
+            << ending.output;
+    }
+    // The fault did strike: the service is gone.
+    EXPECT_FALSE(RunningService());
+    EXPECT_TRUE(FileExists(InstallDir() + "/tqamd"));
+}
+
+INSTANTIATE_TEST_SUITE_P(, InstallTest, ::testing::Values(RunMode::Wizard, RunMode::Quiet), ModeName);
+
+using UnattendedTest = InstallFixture;
+
+// The full edition is installed: the basic edition's installer does not replace it.
+TEST_F(UnattendedTest, ANewerEditionInstalledRefusesTheDowngrade) {
+    ASSERT_EQ(Tool("zavro-msi", {"register", "--product-code", "{0C4B9E21-7D3A-4F55-8B1E-2A6C9D0E4F37}",
+                                 "--upgrade-code", kFullUpgradeCode, "--property",
+                                 "ProductName=ZAVRO Torvane 2012", "--property", "VersionString=6.0.0"})
+                  .exitCode,
+              0);
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(RunMode::Quiet);
+    EXPECT_EQ(ending.exitCode, kStatusDowngrade) << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(ending.lines, std::vector<std::string>{kNewerInstalled}) << ending.output;
+    ExpectNothingInstalled();
+    ExpectNoInstallerLeftInDownloads();
+}
+
+}  // namespace
+}  // namespace zavro::test
