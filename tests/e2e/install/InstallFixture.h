@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,6 +26,9 @@ namespace zavro::test {
 
 // How zavro-setup is run.
 enum class RunMode { Wizard, Quiet };
+inline void PrintTo(RunMode mode, std::ostream* out) {
+    *out << (mode == RunMode::Wizard ? "wizard" : "/Q");
+}
 
 // The page ids of the wizard's end pages.
 inline constexpr int kPageRestart = 105;
@@ -41,7 +45,8 @@ struct Ending {
     int page = 0;
     // Unattended: the exit status (-1 when it did not end in time).
     int exitCode = -1;
-    // Unattended: the lines of standard output without their time stamps; the last is the final line.
+    // Unattended: the lines of standard output without their time stamps (a line that has none is
+    // kept whole); the last is the final line.
     std::vector<std::string> lines;
     std::string finalLine() const { return lines.empty() ? std::string() : lines.back(); }
     std::string output;  // standard output as written
@@ -99,7 +104,8 @@ protected:
     std::optional<pid_t> RunningService() const;
     // Nothing of the product on the machine: no files, no registration, no service.
     void ExpectNothingInstalled() const;
-    // The package's files in the install folder, the version in the installer database, the service.
+    // The package's programs in the install folder, the version in the installer database, the
+    // service.
     void ExpectProductInstalled(const std::string& version) const;
     // The downloaded product package did not stay in the download folder.
     void ExpectNoInstallerLeftInDownloads() const;
