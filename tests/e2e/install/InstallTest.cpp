@@ -173,28 +173,34 @@ TEST_P(SetupInstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {
 
 // The product is installed already in the version the service offers.
 TEST_P(SetupInstallTest, NothingNewerOnTheServiceInstallsNothing) {
-    ASSERT_EQ(Tool("zavro-msi",
-                   {"register", "--product-code", kProductCode, "--upgrade-code", kBasicUpgradeCode,
-                    "--property", "ProductName=ZAVRO Halvex 2012", "--property", "VersionString=5.1.0"})
-                  .exitCode,
-              0);
-    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
-    const Ending ending = Run(GetParam());
-    if (IsWizard()) {
-        ASSERT_EQ(ending.page, kPageError) << RecordsText();
-        // The page's texts are not logged; this record is written on the way to the up-to-date
-        // texts ("Good News!"), its sibling on the way to the failure texts.
-        EXPECT_NE(RecordContaining("CPageProgress::OnPageDone: Nothing from QUORL. Will try again later"), "")
-            << RecordsText();
-        EXPECT_EQ(RecordContaining("Nothing from QUORL on new install"), "");
-    } else {
-        EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
-        EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kUpToDate})) << ending.output;
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));  // Software 5.1.0
+    // Installed in the version the service offers, then in a later one.
+    for (const char* installed : {"5.1.0", "5.2.0"}) {
+        SCOPED_TRACE(installed);
+        ASSERT_EQ(Tool("zavro-msi", {"register", "--product-code", kProductCode, "--upgrade-code",
+                                     kBasicUpgradeCode, "--property", "ProductName=ZAVRO Halvex 2012",
+                                     "--property", std::string("VersionString=") + installed})
+                      .exitCode,
+                  0);
+        const Ending ending = Run(GetParam());
+        if (IsWizard()) {
+            ASSERT_EQ(ending.page, kPageError) << RecordsText();
+            // The page's texts are not logged; this record is written on the way to the up-to-date
+            // texts ("Good News!"), its sibling on the way to the failure texts.
+            EXPECT_NE(RecordContaining("CPageProgress::OnPageDone: Nothing from QUORL. Will try again later"),
+                      "")
+                << RecordsText();
+            EXPECT_EQ(RecordContaining("Nothing from QUORL on new install"), "");
+        } else {
+            EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+            EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kUpToDate}))
+                << ending.output;
+        }
+        ExpectNothingInstalled();
+        EXPECT_FALSE(fs::exists(ConfigFolder()));
+        ExpectNoInstallerLeftInDownloads();
+        EXPECT_EQ(InstalledVersion(), installed);  // the registration stays as it was
     }
-    ExpectNothingInstalled();
-    EXPECT_FALSE(fs::exists(ConfigFolder()));
-    ExpectNoInstallerLeftInDownloads();
-    EXPECT_EQ(InstalledVersion(), "5.1.0");  // the registration stays as it was
 }
 
 // The service knows no "Software" at all: a new installation cannot go on.
@@ -256,11 +262,12 @@ TEST_P(SetupInstallTest, UpdateModeReplacesTheInstalledVersion) {
 }
 
 // tqamd, started by the product installer with the installer's environment, ends in the middle of
-// merging the first definitions.
+// merging the first definitions: the run notices instead of waiting for events that cannot come.
 TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
     m_sandbox->SetEnv("TQAMD_FAULTS", "exit-during:merge");
     ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
     const Ending ending = Run(GetParam());
+    EXPECT_NE(RecordContaining("The service has ended; its events will not come."), "") << RecordsText();
     if (IsWizard()) {
         EXPECT_TRUE(ending.page == kPageError || ending.page == kPageFinish) << ending.page << "\n"
                                                                              << RecordsText();
@@ -271,13 +278,16 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
         ASSERT_TRUE(std::regex_search(final, match, std::regex(R"(\(exit status ([0-9]+)\)$)")))
             << ending.output;
         EXPECT_EQ(std::stoi(match[1]) & 0xFF, ending.exitCode) << ending.output;
-        EXPECT_NE(std::find(ending.lines.begin(), ending.lines.end(), "Applying threat definitions..."),
-                  ending.lines.end())
+        // Up to the definitions, and no scan without them.
+        const std::vector<std::string> stages(ending.lines.begin(), ending.lines.end() - 1);
+        EXPECT_EQ(stages, std::vector<std::string>(kInstallStages.begin(), kInstallStages.begin() + 4))
             << ending.output;
     }
-    // The fault did strike: the service is gone.
+    // The fault did strike: the service is gone, while the product stays installed.
     EXPECT_FALSE(RunningService());
+    EXPECT_EQ(InstalledVersion(), "5.1.0");
     EXPECT_TRUE(FileExists(InstallDir() + "/tqamd"));
+    EXPECT_EQ(RecordContaining("Scan succeeded"), "");
 }
 
 using SetupUnattendedTest = InstallFixture;
