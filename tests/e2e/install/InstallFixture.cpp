@@ -260,6 +260,30 @@ Ending InstallFixture::RunQuiet(const std::vector<std::string>& arguments) {
     return ending;
 }
 
+bool InstallFixture::TypeIntoWizardUntilItEnds(const std::vector<std::string>& keys, std::string& error) {
+    if (!m_display || !m_setup) {
+        error = "no wizard on a virtual display";
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (m_setup->IsRunning() && std::chrono::steady_clock::now() < deadline) {
+        const std::vector<std::string> windows = m_display->VisibleWindowsOf(m_setup->pid());
+        if (windows.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            continue;
+        }
+        if (!m_display->TypeKeys(windows.back(), keys, error)) return false;
+        const auto typed = std::chrono::steady_clock::now();
+        while (m_setup->IsRunning() && std::chrono::steady_clock::now() - typed < std::chrono::seconds(10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (m_setup->IsRunning()) {
+        error = "the wizard is still up " + std::to_string(kRunLimit.count()) + " s after the keys";
+        return false;
+    }
+    return true;
+}
+
 void InstallFixture::CloseWizard() {
     if (!m_setup) return;
     m_setup->Stop();

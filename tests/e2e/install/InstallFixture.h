@@ -77,6 +77,10 @@ protected:
     void CloseWizard();
     // The wizard's process while it is up.
     ChildProcess* WizardProcess() { return m_setup.get(); }
+    // Types keys into the wizard's window on the virtual display, as a user would, until the wizard
+    // ends (again when a key got lost, as when the page was not ready for it yet). False with
+    // error when the window does not show or the wizard stays up.
+    bool TypeIntoWizardUntilItEnds(const std::vector<std::string>& keys, std::string& error);
     // Starts a private X display for the wizard runs that follow.
     void UseVirtualDisplay();
     VirtualDisplay* Display() { return m_display.get(); }

@@ -72,6 +72,8 @@ protected:
     }
 };
 
+using SetupUnattendedTest = InstallFixture;
+
 std::string ModeName(const ::testing::TestParamInfo<RunMode>& info) {
     return info.param == RunMode::Wizard ? "Wizard" : "Quiet";
 }
@@ -106,48 +108,55 @@ TEST_P(SetupInstallTest, NewInstallationConfiguresTheProductAppliesDefinitionsAn
     ExpectNoInstallerLeftInDownloads();
 }
 
-TEST_P(SetupInstallTest, RestartOutcomeEndsOnTheRestartPageOrWith3010) {
+// Unattended, the restart the product installer asks for is only reported: no restart, and
+// nothing for the next logon. (The wizard's side: SetupRestartPageTest.)
+TEST_F(SetupUnattendedTest, RestartOutcomeExitsWith3010AndLeavesTheRestartToTheCaller) {
     m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "restart");
     ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
-    if (!IsWizard()) {
-        const Ending ending = Run(RunMode::Quiet);
-        EXPECT_EQ(ending.exitCode, kStatusRestart) << ending.output << ending.errors << RecordsText();
-        EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalledRestart)) << ending.output;
-        // Unattended: no continuation at the next logon, and no restart of its own.
-        EXPECT_EQ(Continuation(), std::nullopt);
-        EXPECT_FALSE(FileExists(platform::RunOnceAutostartPath()));
-        EXPECT_FALSE(RestartAsked());
-        ExpectProductInstalled("5.1.0");
-        return;
-    }
+    const Ending ending = Run(RunMode::Quiet);
+    EXPECT_EQ(ending.exitCode, kStatusRestart) << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalledRestart)) << ending.output;
+    ExpectProductInstalled("5.1.0");
+    EXPECT_EQ(Continuation(), std::nullopt);
+    EXPECT_FALSE(FileExists(platform::RunOnceAutostartPath()));
+    EXPECT_FALSE(RestartAsked());
+}
 
-    // The wizard on a display of its own, so that the restart page's button can be pressed.
+// The restart page's two ways out, worked with the keyboard on a display of the wizard's own.
+struct RestartChoice {
+    const char* name;
+    std::vector<std::string> keys;
+    bool restarts;
+};
+void PrintTo(const RestartChoice& choice, std::ostream* out) {
+    *out << choice.name;
+}
+
+class SetupRestartPageTest : public InstallFixture, public ::testing::WithParamInterface<RestartChoice> {};
+
+TEST_P(SetupRestartPageTest, LeavingThePageArrangesTheFinishAtTheNextLogon) {
+    m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "restart");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
     ASSERT_NO_FATAL_FAILURE(UseVirtualDisplay());
     const Ending ending = Run(RunMode::Wizard);
     ASSERT_EQ(ending.page, kPageRestart) << RecordsText();
     ExpectProductInstalled("5.1.0");
-    // Nothing is written until the user leaves the page.
+    // Nothing is written before the user leaves the page.
     EXPECT_EQ(Continuation(), std::nullopt);
     EXPECT_FALSE(RestartAsked());
 
-    // The page gives its Restart button the focus: the space bar presses it.
-    std::vector<std::string> windows;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
-    while ((windows = Display()->VisibleWindowsOf(WizardProcess()->pid())).empty() &&
-           std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    ASSERT_FALSE(windows.empty()) << "the wizard's window is not on the display";
     std::string error;
-    ASSERT_TRUE(Display()->TypeKeys(windows.back(), {"space"}, error)) << error;
-    while (WizardProcess()->IsRunning() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_FALSE(WizardProcess()->IsRunning()) << "the wizard stayed open after Restart\n" << RecordsText();
-
+    ASSERT_TRUE(TypeIntoWizardUntilItEnds(GetParam().keys, error)) << error << "\n" << RecordsText();
     EXPECT_EQ(Continuation(), BuildProgram("zavro-setup") + " /Finish");
     EXPECT_TRUE(FileExists(platform::RunOnceAutostartPath()));
-    EXPECT_TRUE(RestartAsked());
+    EXPECT_EQ(ReadFile(m_sandbox->scratch() + "/reboot"), GetParam().restarts ? "restart\n" : "");
 }
+
+// The page gives its Restart button the focus; the "Restart later" link comes next.
+INSTANTIATE_TEST_SUITE_P(, SetupRestartPageTest,
+                         ::testing::Values(RestartChoice{"Restart", {"space"}, true},
+                                           RestartChoice{"RestartLater", {"Tab", "space"}, false}),
+                         [](const ::testing::TestParamInfo<RestartChoice>& info) { return info.param.name; });
 
 TEST_P(SetupInstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {
     m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "fail");
@@ -289,8 +298,6 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
     EXPECT_TRUE(FileExists(InstallDir() + "/tqamd"));
     EXPECT_EQ(RecordContaining("Scan succeeded"), "");
 }
-
-using SetupUnattendedTest = InstallFixture;
 
 // The product package puts the incompatibility library and its data file into Definitions/, the
 // folder the definitions engine keeps; applying the first full definitions must leave them there.
