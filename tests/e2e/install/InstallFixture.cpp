@@ -1,7 +1,6 @@
 #include "InstallFixture.h"
 
 #include <signal.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>

@@ -2,12 +2,11 @@
 // definitions from the reference update service, the real product installer, the product service
 // it starts, and what the installer leaves on the machine for each outcome.
 
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <regex>
-#include <thread>
+#include <string>
+#include <vector>
 
 #include "InstallFixture.h"
 #include "platform/Registry.h"
