@@ -139,6 +139,11 @@ TEST_F(PostInstallTest, RefusedDocumentsFailTheirStepWithItsRecord) {
     ASSERT_TRUE(ClientUtils::GetServiceProperties(service));
     EXPECT_TRUE(service.HasEmailAV() && service.EmailAV());
     EXPECT_FALSE(service.OptInToRavenring());
+
+    // A scan the service refuses to start sends no events: the step says so instead of leaving
+    // its caller waiting for them.
+    SetFaults(std::string("fail:ScanControl.Scan=") + kInvalidArgument);
+    EXPECT_FALSE(steps.ScanRunningProcesses(nullptr));
 }
 
 TEST_F(PostInstallTest, RunningProcessScanHidesManualResultsUntilItEnds) {
