@@ -399,7 +399,10 @@ void InstallFixture::ExpectNothingInstalled() const {
 }
 
 void InstallFixture::ExpectProductInstalled(const std::string& version) const {
-    for (const char* file : {"tqamd", "tqam", "tqamui", "libtqte.so", "ZAVROUninstall"}) {
+    // The incompatibility library shares Definitions/ with the definitions engine, which must leave it
+    // there when it applies the first definitions.
+    for (const char* file : {"tqamd", "tqam", "tqamui", "libtqte.so", "ZAVROUninstall",
+                             "Definitions/libIncompatiblePrograms.so", "Definitions/incompats.dat"}) {
         EXPECT_TRUE(FileExists(InstallDir() + "/" + file)) << file;
     }
     EXPECT_EQ(InstalledVersion(), version);

@@ -108,8 +108,7 @@ protected:
     std::optional<pid_t> RunningService() const;
     // Nothing of the product on the machine: no files, no registration, no service.
     void ExpectNothingInstalled() const;
-    // The package's programs in the install folder, the version in the installer database, the
-    // service.
+    // The package's files in the install folder, the version in the installer database, the service.
     void ExpectProductInstalled(const std::string& version) const;
     // The downloaded product package did not stay in the download folder.
     void ExpectNoInstallerLeftInDownloads() const;

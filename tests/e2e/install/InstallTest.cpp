@@ -227,16 +227,10 @@ TEST_P(SetupInstallTest, NewInstallationWithNoSoftwarePublishedFails) {
         return;
     }
     EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
-    ASSERT_FALSE(ending.lines.empty()) << ending.output;
-    EXPECT_EQ(ending.lines[0], kInstallStages[0]);
-    // The message is the one the log names (where its line break became a blank).
-    std::string final;
-    for (size_t i = 1; i < ending.lines.size(); ++i) final += (i > 1 ? " " : "") + ending.lines[i];
-    EXPECT_EQ(final, kFailedPrefix + message + kFailedSuffix) << ending.output;
-    GTEST_SKIP() << "zavro-setup /Q prints this message with its line break, so the final line is two "
-                    "lines (src/app/UnattendedInstall.cpp, Finish/Report); the check of one final line "
-                    "below waits for that to be fixed";
-    EXPECT_EQ(ending.lines.size(), 2u) << ending.output;
+    // One final line with the message the log names (its line break became a blank).
+    EXPECT_EQ(ending.lines,
+              (std::vector<std::string>{kInstallStages[0], kFailedPrefix + message + kFailedSuffix}))
+        << ending.output;
 }
 
 TEST_P(SetupInstallTest, UpdateModeReplacesTheInstalledVersion) {
@@ -296,20 +290,6 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
     EXPECT_EQ(InstalledVersion(), "5.1.0");
     EXPECT_TRUE(FileExists(InstallDir() + "/tqamd"));
     EXPECT_EQ(RecordContaining("Scan succeeded"), "");
-}
-
-// The product package puts the incompatibility library and its data file into Definitions/, the
-// folder the definitions engine keeps; applying the first full definitions must leave them there.
-TEST_F(SetupUnattendedTest, TheIncompatibilityLibraryOutlivesTheFirstDefinitions) {
-    GTEST_SKIP() << "the first full definitions package replaces the whole Definitions folder, so "
-                    "Definitions/libIncompatiblePrograms.so and Definitions/incompats.dat are gone after "
-                    "the installation (tools/tqte/DefinitionsInstaller.cpp, Stage and Switch)";
-    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
-    const Ending ending = Run(RunMode::Quiet);
-    ASSERT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
-    ASSERT_TRUE(FileExists(InstallDir() + "/Definitions/CatID.vdx"));
-    for (const char* file : {"Definitions/libIncompatiblePrograms.so", "Definitions/incompats.dat"})
-        EXPECT_TRUE(FileExists(InstallDir() + "/" + file)) << file;
 }
 
 INSTANTIATE_TEST_SUITE_P(, SetupInstallTest, ::testing::Values(RunMode::Wizard, RunMode::Quiet), ModeName);
