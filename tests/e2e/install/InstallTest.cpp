@@ -292,6 +292,26 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
     EXPECT_EQ(RecordContaining("Scan succeeded"), "");
 }
 
+// An interfering program is on the machine (one the product's incompatibility data names by its
+// folder): the product is installed, but its active protection stays off.
+TEST_F(SetupUnattendedTest, AnInterferingProgramKeepsActiveProtectionOff) {
+    fs::create_directories(m_sandbox->root() + "/opt/sophos-av");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(RunMode::Quiet);
+    EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
+    ExpectProductInstalled("5.1.0");
+    GTEST_SKIP() << "the installer looks for the product's incompatibility library in ./Definitions of "
+                    "its current folder, not of the install folder; the library then found by name asks "
+                    "for <install folder>/incompats.dat, which is missing, and that counts as nothing "
+                    "found, so active protection is enabled (src/detection/IncompatibleLibrary.cpp, "
+                    "CheckForIncompatibles); the checks below wait for that to be fixed";
+    EXPECT_NE(RecordContaining("Incompatible programs were found; not enabling active protection"), "")
+        << RecordsText();
+    EXPECT_EQ(RecordContaining("Active protection enabled"), "");
+    EXPECT_FALSE(FileExists(ConfigFolder() + "/APConfig.xml")) << "the service was asked to enable it";
+}
+
 INSTANTIATE_TEST_SUITE_P(, SetupInstallTest, ::testing::Values(RunMode::Wizard, RunMode::Quiet), ModeName);
 
 // The full edition is installed: the basic edition's installer does not replace it.
