@@ -1,0 +1,200 @@
+#include "BenchSandbox.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "support/BuildPaths.h"
+#include "support/TempFolder.h"
+
+namespace zavro::bench {
+
+namespace fs = std::filesystem;
+
+Timed RunTimed(const std::vector<std::string>& argv) {
+    const auto start = std::chrono::steady_clock::now();
+    const test::ProgramOutput run = test::RunProgramSeparately(argv);
+    Timed timed;
+    timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timed.exitCode = run.exitCode;
+    timed.out = run.out;
+    timed.err = run.err;
+    return timed;
+}
+
+double Total(const StepTimes& steps) {
+    double total = 0;
+    for (const StepTime& step : steps) total += step.seconds;
+    return total;
+}
+
+void AddTo(StepTimes& steps, const std::string& name, double seconds) {
+    for (StepTime& step : steps) {
+        if (step.name == name) {
+            step.seconds += seconds;
+            return;
+        }
+    }
+    steps.push_back({name, seconds});
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+namespace {
+
+// Pseudo-random bytes written a MiB at a time: nothing gzip, a file system or a transfer could
+// shortcut.
+bool WriteRandomFile(const std::string& path, size_t size) {
+    constexpr size_t kBlock = 1024 * 1024;
+    std::ofstream out(path, std::ios::binary);
+    std::vector<uint64_t> block(kBlock / sizeof(uint64_t));
+    uint64_t state = 0x9E3779B97F4A7C15ull ^ size;
+    for (size_t written = 0; written < size && out; written += kBlock) {
+        for (uint64_t& word : block) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(std::min(kBlock, size - written)));
+    }
+    out.close();
+    return static_cast<bool>(out);
+}
+
+// The file name packages.ini gives the package of that name ("Software", "ThreatDef").
+std::string CatalogFile(const std::string& catalog, const std::string& package) {
+    const std::regex section(R"(\[([^\]]+)\][^\[]*?\n\s*package\s*=\s*)" + package + R"(\s*\n)");
+    std::smatch match;
+    return std::regex_search(catalog, match, section) ? match[1].str() : std::string();
+}
+
+pid_t ServicePid(const std::string& root) {
+    std::ifstream in(root + "/run/tqamd.pid");
+    long pid = 0;
+    return (in >> pid) && pid > 0 ? static_cast<pid_t>(pid) : -1;
+}
+
+// Alive and not a zombie waiting for its parent.
+bool Alive(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+bool WaitGone(pid_t pid, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Alive(pid)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The product's uninstaller wherever the installation put it below the sandbox's /opt.
+std::string FindUninstaller(const std::string& root) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(root + "/opt", error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename() == "ZAVROUninstall") return it->path().string();
+    }
+    return {};
+}
+
+}  // namespace
+
+bool MakePackages(const std::string& folder, const std::string& work, size_t payloadBytes,
+                  std::string& error) {
+    const std::string build = test::BuildDir();
+    const std::string catalogPath = build + "/packages/packages.ini";
+    const std::string catalog = test::ReadFile(catalogPath);
+    const std::string product = CatalogFile(catalog, "Software");
+    const std::string definitions = CatalogFile(catalog, "ThreatDef");
+    if (product.empty() || definitions.empty()) {
+        error = catalogPath + " names no Software and ThreatDef package; build the target zavro-packages";
+        return false;
+    }
+    fs::create_directories(folder);
+    const std::string payload = work + "/payload";
+    std::error_code failed;
+    fs::remove_all(payload, failed);
+    fs::create_directories(work, failed);
+    fs::copy(build + "/product-package/payload", payload, fs::copy_options::recursive, failed);
+    if (failed) {
+        error = "cannot copy " + build + "/product-package/payload: " + failed.message();
+        return false;
+    }
+    fs::create_directories(payload + "/files/Data", failed);
+    if (!WriteRandomFile(payload + "/files/Data/ballast.bin", payloadBytes)) {
+        error = "cannot write the payload's data file";
+        return false;
+    }
+    const Timed packed = RunTimed({test::BuildProgram("product-pack"), "--program",
+                                   build + "/product-package/product-installer", "--payload", payload,
+                                   "--output", folder + "/" + product});
+    if (packed.exitCode != 0) {
+        error = "product-pack failed: " + packed.err;
+        return false;
+    }
+    fs::remove_all(payload, failed);
+    fs::copy_file(build + "/packages/" + definitions, folder + "/" + definitions,
+                  fs::copy_options::overwrite_existing, failed);
+    if (failed || !test::WriteFile(folder + "/packages.ini", catalog)) {
+        error = "cannot copy the definitions package and catalog into " + folder;
+        return false;
+    }
+    return true;
+}
+
+RoundMachine::~RoundMachine() {
+    std::string ignored;
+    Clean(ignored);
+}
+
+bool RoundMachine::Start(std::string& error) {
+    if (!m_bus.Start(m_sandbox.scratch() + "/bus", error)) return false;
+    m_sandbox.SetEnv("ZAVRO_SERVICE_BUS", m_bus.address());
+    return true;
+}
+
+bool RoundMachine::Clean(std::string& error) {
+    if (m_cleaned) return true;
+    m_cleaned = true;
+    bool ok = true;
+    const pid_t service = ServicePid(root());
+    if (const std::string uninstaller = FindUninstaller(root()); !uninstaller.empty()) {
+        const Timed removed = RunTimed({uninstaller, "--uninstall", "--purge"});
+        if (removed.exitCode != 0) {
+            error =
+                "the product's removal failed with " + std::to_string(removed.exitCode) + ": " + removed.err;
+            ok = false;
+        }
+    }
+    if (service > 0 && Alive(service)) {
+        if (ok)
+            error = "the product's removal left its service (pid " + std::to_string(service) + ") running";
+        ok = false;
+        ::kill(service, SIGTERM);
+        if (!WaitGone(service, std::chrono::seconds(5))) {
+            ::kill(service, SIGKILL);
+            WaitGone(service, std::chrono::seconds(2));
+        }
+    }
+    m_bus.Stop();
+    return ok;
+}
+
+}  // namespace zavro::bench
