@@ -1,30 +1,76 @@
 #include "BenchSandbox.h"
 
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <regex>
 #include <thread>
 
 #include "support/BuildPaths.h"
 #include "support/TempFolder.h"
 
+extern char** environ;
+
 namespace zavro::bench {
 
 namespace fs = std::filesystem;
 
-Timed RunTimed(const std::vector<std::string>& argv) {
-    const auto start = std::chrono::steady_clock::now();
-    const test::ProgramOutput run = test::RunProgramSeparately(argv);
+Timed RunTimed(const std::vector<std::string>& argv, std::chrono::seconds limit) {
     Timed timed;
+    test::TempFolder folder("zavro-bench-run");
+    const std::string out = folder.path() + "/stdout", err = folder.path() + "/stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    const auto start = std::chrono::steady_clock::now();
+    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        timed.err = "cannot start " + argv[0];
+        return timed;
+    }
+    // A child that overruns the limit is ended, so a hanging program fails the round instead of
+    // stopping the benchmark.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool done = false, killed = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!ended.wait_for(guard, limit, [&] { return done; })) {
+            killed = true;
+            ::kill(pid, SIGKILL);
+        }
+    });
+    int status = 0;
+    const bool reaped = ::waitpid(pid, &status, 0) == pid;
     timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    timed.exitCode = run.exitCode;
-    timed.out = run.out;
-    timed.err = run.err;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        done = true;
+    }
+    ended.notify_all();
+    watchdog.join();
+    timed.exitCode = !reaped ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    timed.out = test::ReadFile(out);
+    timed.err = test::ReadFile(err);
+    if (killed) timed.err += "\n(ended after " + std::to_string(limit.count()) + " s)";
     return timed;
 }
 

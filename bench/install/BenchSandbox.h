@@ -2,6 +2,7 @@
 // What both kinds of round share: the published packages, a fresh machine per round (sandbox,
 // private bus, the product removed again at the end), timed child processes and the step table.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,14 +13,15 @@
 
 namespace zavro::bench {
 
-// A child process run to its end, its output kept and its wall time measured.
+// A child process run to its end (ended when it runs longer than limit), its output kept and its
+// wall time measured.
 struct Timed {
     int exitCode = -1;
     double seconds = 0;
     std::string out;
     std::string err;
 };
-Timed RunTimed(const std::vector<std::string>& argv);
+Timed RunTimed(const std::vector<std::string>& argv, std::chrono::seconds limit = std::chrono::seconds(300));
 
 // The time of each step of one round, in the order of the installation.
 struct StepTime {
