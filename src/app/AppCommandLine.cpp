@@ -36,6 +36,7 @@ constexpr OptionKey kKeys[] = {
     {"U", CAppCommandLine::kUpdate, false},
     {"NS", CAppCommandLine::kClearReminder, false},
     {"F", CAppCommandLine::kFinish, false},
+    {"Q", CAppCommandLine::kUnattended, false},
 };
 
 constexpr uint32_t IDS_HELP_TEXT = 144;
@@ -130,6 +131,9 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
             case kFinish:
                 m_bFinish = true;
                 break;
+            case kUnattended:
+                m_bUnattended = true;
+                break;
             default:
                 break;
         }
@@ -204,6 +208,7 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     app.m_strInstallDir = m_strInstallDir;
     if (m_bClearReminder) zavro::app::ClearReminder();
     app.m_bNoLaunch = m_bNoLaunch;
+    app.m_bUnattended = m_bUnattended;
     app.m_bNeedsElevation = !m_bUpdate && !m_bFinish;
     return true;
 }

@@ -26,6 +26,7 @@ public:
         kUpdate,          // "U"       /U
         kClearReminder,   // "NS"      /NS
         kFinish,          // "F"       /Finish
+        kUnattended,      // "Q"       /Q: install without a window
     };
 
     // The install folder starts as the application's current one (the default folder).
@@ -63,4 +64,5 @@ public:
     std::string m_strVersion;
     bool m_bClearReminder = false;
     bool m_bFinish = false;
+    bool m_bUnattended = false;
 };

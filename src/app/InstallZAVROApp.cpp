@@ -8,6 +8,7 @@
 #include "app/PagePictures.h"
 #include "app/QtTranslations.h"
 #include "app/ReminderKey.h"
+#include "app/UnattendedInstall.h"
 #include "app/UserMessage.h"
 #include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
@@ -88,13 +89,22 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     if (!ReadCommandLine(arguments)) return false;
     _LoadGraphics();
     zavro::app::InstallQtTranslations(m_wLanguage);
-    // Built before the install decision, shown after it.
-    std::unique_ptr<zavro::app::WizardDialog> wizard = zavro::app::CreateWizardDialog(*this);
+    // Built before the install decision, shown after it; an unattended run shows none.
+    std::unique_ptr<zavro::app::WizardDialog> wizard =
+        m_bUnattended ? nullptr : zavro::app::CreateWizardDialog(*this);
     _DetermineUpdate();
-    if (!HandleUpdateReminder()) return false;
+    // A postponed reminder is the user's; an administrator's unattended run goes ahead.
+    if (!m_bUnattended && !HandleUpdateReminder()) return false;
     if (m_bNeedsElevation && !zavro::platform::IsProcessElevated()) {
-        // The wizard runs in the elevated copy only.
-        RelaunchWithElevation(std::string());
+        // The installation runs in the elevated copy only.
+        if (m_bUnattended)
+            m_nExitCode = RunElevatedCopy();
+        else
+            RelaunchWithElevation(std::string());
+        return false;
+    }
+    if (m_bUnattended) {
+        m_nExitCode = static_cast<int>(zavro::app::UnattendedInstall(*this).Run());
         return false;
     }
     if (wizard) wizard->DoModal();
@@ -123,7 +133,7 @@ int CInstallZAVROApp::ExitInstance() {
     }
     m_pInstanceMutex.reset();
     m_profile.SaveStdProfileSettings();
-    return 0;
+    return m_nExitCode;
 }
 
 void CInstallZAVROApp::ReadVersionResource() {

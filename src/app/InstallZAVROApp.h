@@ -42,6 +42,9 @@ public:
     // Starts an elevated copy with this process's settings (extra first) and shuts this one down;
     // false, with the reason logged, when the copy could not be started.
     bool RelaunchWithElevation(const std::string& extra);
+    // For an unattended run: the elevated copy, waited for; its exit code, or 1603 when it could
+    // not be started.
+    int RunElevatedCopy();
 
     // The process's application object; null while none exists.
     static CInstallZAVROApp* Current();
@@ -87,6 +90,8 @@ public:
     std::string m_strFileVersion;
     std::string m_strProductVersion;
     std::string m_strInstallExeName;
+    bool m_bUnattended = false;  // /Q: no window, the outcome as the exit code
+    int m_nExitCode = 0;
 
     // The framework's per-user settings (registry key, recent-file list).
     zavro::app::AppProfile m_profile;

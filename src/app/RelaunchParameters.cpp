@@ -9,6 +9,8 @@ std::string BuildRelaunchParameters(const CInstallZAVROApp& app, const std::stri
     parameters += " /PAGE " + std::to_string(static_cast<uint32_t>(app.m_nStartPage));
     if (app.m_bNoLaunch) parameters += " /NL";
     if (app.m_bUpdateMode) parameters += " /U";
+    // Without a window there is no welcome page to choose the folder in the elevated copy.
+    if (app.m_bUnattended) parameters += " /Q /I \"" + app.m_strInstallDir + "\"";
     if (app.m_bProxyServerGiven) {
         parameters += " /PROXYSERVER " + app.m_strProxyServer;
         if (!app.m_strProxyUser.empty()) parameters += " /PROXYUSER " + app.m_strProxyUser;

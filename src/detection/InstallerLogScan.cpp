@@ -1,6 +1,9 @@
 #include "detection/InstallerLogScan.h"
 
 #include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "detection/InstalledProgram.h"
 #include "detection/TextLineReader.h"
@@ -63,4 +66,23 @@ bool FindInstallerLogFailure(const std::string& packagePath, int32_t newProductC
         MfcHelper::LoadStringSafely(IDS_INSTALLER_FAILURE_MARKER, marker);
     }
     return FindFailureLine(InstallerLogPath(packagePath, newProductCode), marker, out);
+}
+
+uint32_t FullInstallerExitCode(uint32_t status, const std::string& logPath) {
+    static constexpr std::string_view kReturning = "MainEngineThread is returning ";
+    TextLineReader reader(logPath);
+    if (!reader.IsOpen()) return status;
+    std::optional<uint32_t> last;
+    std::string line;
+    while (reader.Next(line)) {
+        const size_t at = line.find(kReturning);
+        if (at == std::string::npos) continue;
+        const char* first = line.data() + at + kReturning.size();
+        const char* end = line.data() + line.size();
+        uint32_t code = 0;
+        const auto [next, error] = std::from_chars(first, end, code);
+        last = (error == std::errc() && next == end) ? std::optional<uint32_t>(code) : std::nullopt;
+    }
+    if (last && (*last & 0xFFu) == status) return *last;
+    return status;
 }

@@ -20,3 +20,9 @@ bool FindInstallerLogFailure(const std::string& packagePath, int32_t newProductC
 
 // The same over a log file given by path and a marker.
 bool FindFailureLine(const std::string& logPath, const std::string& marker, std::string& out);
+
+// The product installer's whole exit code. This system passes on only the low eight bits of a
+// process's exit status, so an installer ending with 3010 is seen ending with 194. Its log ends
+// with "MainEngineThread is returning N": when the last such line's N has the low byte seen, N is
+// the code; otherwise (no log, no such line, another run's log) the status as seen.
+uint32_t FullInstallerExitCode(uint32_t status, const std::string& logPath);

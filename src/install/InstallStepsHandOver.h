@@ -8,10 +8,7 @@
 #include <mutex>
 
 #include "install/InstallStepsPage.h"
-
-inline constexpr int32_t kStateProductDownloaded = 2;
-inline constexpr int32_t kStateDefinitionsDownloaded = 5;
-inline constexpr int32_t kStateFailed = 11;
+#include "install/ProgressStates.h"
 
 class CInstallStepsHandOver : public IInstallStepsPage {
 public:

@@ -156,8 +156,8 @@ bool CPostInstallConfiguration::ScanRunningProcesses(const std::function<void()>
     }
     ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, "Scan config set; starting custom scan");
     if (adviseScanSink) adviseScanSink();
-    ClientUtils::StartScan();
-    return true;
+    // A scan that did not start sends no events: the caller must not wait for them.
+    return ClientUtils::StartScan();
 }
 
 void CPostInstallConfiguration::OnScanComplete() {

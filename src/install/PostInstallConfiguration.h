@@ -22,7 +22,7 @@ public:
     bool EnableFirewallSimpleMode();
 
     // Configures and starts the scan of the running processes; adviseScanSink connects the caller's
-    // scan events before the scan starts.
+    // scan events before the scan starts. False when the scan was not started.
     bool ScanRunningProcesses(const std::function<void()>& adviseScanSink);
     // At the end of that scan: shows the results of manual scans again when they were shown before.
     void OnScanComplete();

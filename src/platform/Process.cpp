@@ -156,12 +156,28 @@ std::unique_ptr<Process> Process::Start(const std::string& commandLine, const st
     return StartArguments(SplitResolvingBlanks(commandLine), workingFolder, error);
 }
 
+std::unique_ptr<Process> Process::StartApplication(const std::string& applicationPath,
+                                                   const std::string& commandLine,
+                                                   const std::string& workingFolder, uint32_t* error) {
+    std::vector<std::string> args = SplitCommandLine(commandLine);
+    if (args.empty()) args.push_back(applicationPath);
+    return Spawn(applicationPath, false, std::move(args), workingFolder, error);
+}
+
 std::unique_ptr<Process> Process::StartArguments(std::vector<std::string> args,
                                                  const std::string& workingFolder, uint32_t* error) {
+    const std::string program = args.empty() ? std::string() : args.front();
+    const bool searchPath = program.find('/') == std::string::npos;
+    return Spawn(program, searchPath, std::move(args), workingFolder, error);
+}
+
+std::unique_ptr<Process> Process::Spawn(const std::string& program, bool searchPath,
+                                        std::vector<std::string> args, const std::string& workingFolder,
+                                        uint32_t* error) {
     uint32_t ignored = 0;
     uint32_t& err = error ? *error : ignored;
     err = ERROR_SUCCESS;
-    if (args.empty() || args.front().empty()) {
+    if (program.empty() || args.empty()) {
         err = ERROR_FILE_NOT_FOUND;
         return nullptr;
     }
@@ -190,9 +206,9 @@ std::unique_ptr<Process> Process::StartArguments(std::vector<std::string> args,
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = -1;
-    const bool searchPath = args.front().find('/') == std::string::npos;
-    const int rc = searchPath ? posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ)
-                              : posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int rc = searchPath
+                       ? posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ)
+                       : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {

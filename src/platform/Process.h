@@ -35,6 +35,13 @@ public:
     static std::unique_ptr<Process> Start(const std::string& commandLine, const std::string& workingFolder,
                                           uint32_t* error);
 
+    // Starts the program at applicationPath with the arguments of commandLine, as the system does
+    // when it is given both: the command line is split as it stands (its first word is the
+    // program's name as the child sees it) and is not searched for the program.
+    static std::unique_ptr<Process> StartApplication(const std::string& applicationPath,
+                                                     const std::string& commandLine,
+                                                     const std::string& workingFolder, uint32_t* error);
+
     // Starts a program with arguments already split (argv[0] the program, searched in PATH when it
     // has no "/"); otherwise as Start.
     static std::unique_ptr<Process> StartArguments(std::vector<std::string> arguments,
@@ -47,11 +54,14 @@ public:
     bool Wait(int timeoutMs);
     pid_t id() const { return m_pid; }
 
-    // The arguments the program was started with (argv[0] is the program's path).
+    // The arguments the program was started with (argv[0] as the program sees it).
     const std::vector<std::string>& arguments() const { return m_arguments; }
 
 private:
     Process(pid_t pid, std::vector<std::string> arguments);
+    static std::unique_ptr<Process> Spawn(const std::string& program, bool searchPath,
+                                          std::vector<std::string> arguments,
+                                          const std::string& workingFolder, uint32_t* error);
     // Collects the end without blocking; true once the process has ended.
     bool Poll();
 

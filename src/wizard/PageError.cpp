@@ -72,3 +72,7 @@ void CPageError::SetTexts(const std::string& title, const std::string& firstLine
 void CPageError::ShowSupportLink(bool show) {
     GetDlgItem(IDC_SUPPORT)->setVisible(show);
 }
+
+void CPageError::SetPictureName(const std::string& name) {
+    SetPicture(Item<QLabel>(IDC_PICTURE), zavro::app::RenderPicture(App().m_wLanguage, name));
+}

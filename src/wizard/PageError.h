@@ -17,4 +17,6 @@ public:
     // Filled by the progress page before it activates this page.
     void SetTexts(const std::string& title, const std::string& firstLine, const std::string& message);
     void ShowSupportLink(bool show);
+    // One of the wizard's pictures by name ("problem", "finish").
+    void SetPictureName(const std::string& name);
 };

@@ -3,9 +3,12 @@
 #include <QLabel>
 #include <QProgressBar>
 
+#include "app/InstallProgressSettings.h"
 #include "app/InstallZAVROApp.h"
+#include "install/PostInstallConfiguration.h"
 #include "log/ClientLog.h"
 #include "wizard/InstallZAVRODlg.h"
+#include "wizard/PageError.h"
 #include "wizard/TransControl.h"
 
 namespace {
@@ -16,6 +19,14 @@ constexpr int IDC_PROGRESS = 1053;
 constexpr int IDC_STAGE = 1054;
 constexpr uint32_t IDS_DOWNLOADING_SOFTWARE = 150;
 constexpr uint32_t IDS_DOWNLOADING_UPDATE = 156;
+// The error page's texts: good news when there was nothing newer, else the problem.
+constexpr uint32_t IDS_GOOD_NEWS = 396;
+constexpr uint32_t IDS_UP_TO_DATE = 397;
+constexpr uint32_t IDS_CHECK_PERIODICALLY = 398;
+constexpr uint32_t IDS_THERE_IS_A_PROBLEM = 399;
+constexpr uint32_t IDS_CANNOT_CONTINUE = 402;
+constexpr uint32_t IDS_SOFTWARE_NOT_DOWNLOADED = 448;
+constexpr uint32_t IDS_TRY_AGAIN_LATER = 449;
 constexpr size_t kFirstSlide = 2;
 }  // namespace
 
@@ -43,10 +54,48 @@ bool CPageProgress::OnInitDialog() {
 }
 
 void CPageProgress::OnShowWindow(bool show) {
-    if (!show) return;
+    if (!show) {
+        if (m_pStateMachine) m_pStateMachine->Stop();
+        return;
+    }
     SetStageText(LoadString(App().m_bUpdateMode ? IDS_DOWNLOADING_UPDATE : IDS_DOWNLOADING_SOFTWARE));
     m_nPictureIndex = 0;
     ShowPicture(0);
+    // Each showing is a new run from state 0; the previous run's connection goes with it.
+    m_pStateMachine.reset();
+    m_pStateMachine =
+        std::make_unique<CProgressStateMachine>(*this, zavro::app::InstallProgressSettings(App()));
+    m_pStateMachine->Start();
+}
+
+void CPageProgress::NextPicture() {
+    ShowPicture((m_nPictureIndex + 1) % kPictureCount);
+}
+
+void CPageProgress::PageDone(const ProgressOutcome& outcome) {
+    zavro::app::ApplyInstallOutcome(App(), m_pStateMachine->Settings(), outcome);
+    auto* error = dynamic_cast<CPageError*>(Host()->FindPage(IDD_PAGE_ERROR));
+    if (outcome.nothingToDo && error) {
+        if (App().m_nInstalledProductCode != 0) {
+            error->SetTexts(LoadString(IDS_GOOD_NEWS), LoadString(IDS_UP_TO_DATE),
+                            LoadString(IDS_CHECK_PERIODICALLY));
+            error->SetPictureName("finish");
+            error->ShowSupportLink(false);
+        } else {
+            error->SetTexts(LoadString(IDS_THERE_IS_A_PROBLEM), LoadString(IDS_SOFTWARE_NOT_DOWNLOADED),
+                            LoadString(IDS_TRY_AGAIN_LATER));
+            error->SetPictureName("problem");
+            error->ShowSupportLink(true);
+        }
+        Host()->SetActivePage(IDD_PAGE_ERROR);
+    } else if (outcome.errorText.empty()) {
+        Host()->SetActivePage(outcome.needRestart ? IDD_PAGE_RESTART : IDD_PAGE_FINISH);
+    } else if (error) {
+        error->SetTexts(LoadString(IDS_THERE_IS_A_PROBLEM), LoadString(IDS_CANNOT_CONTINUE),
+                        outcome.errorText);
+        error->SetPictureName("problem");
+        Host()->SetActivePage(IDD_PAGE_ERROR);
+    }
 }
 
 void CPageProgress::ShowPicture(int index) {
@@ -69,6 +118,6 @@ void CPageProgress::SetProgress(int percent) {
 
 void CPageProgress::EnableRavenring(bool enable) {
     m_bRavenringWanted = enable;
-    ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "CPageProgress::EnableRavenring",
-              "Ravenring participation: %s", enable ? "on" : "off");
+    // Through the connection of the installation when there was one, else the one start-up made.
+    CPostInstallConfiguration(App().m_nNewProductCode).EnableRavenring(enable);
 }

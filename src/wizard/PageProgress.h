@@ -1,14 +1,18 @@
 #pragma once
-// CPageProgress: the page on which the installation runs. It shows a title, the current stage, a
-// progress bar and a slideshow of six pictures. The user cannot leave it: its QueryCancel answers
-// false, so Escape and the close box do nothing while it is shown.
+// CPageProgress: the page on which the installation runs (install/ProgressStateMachine.h walks
+// it). It shows a title, the current stage, a progress bar and a slideshow of six pictures, and
+// at the end hands over to the restart, finish or error page. The user cannot leave it: its
+// QueryCancel answers false, so Escape and the close box do nothing while it is shown.
 
+#include <memory>
+
+#include "install/ProgressStateMachine.h"
 #include "wizard/StackedPage.h"
 
 class QLabel;
 class QProgressBar;
 
-class CPageProgress : public TStackedPage {
+class CPageProgress : public TStackedPage, public IProgressView {
     Q_OBJECT
 public:
     explicit CPageProgress(CInstallZAVROApp& app);
@@ -20,8 +24,13 @@ public:
 
     // Shows slideshow picture index (0 to 5, from the application's page pictures).
     void ShowPicture(int index);
-    void SetStageText(const std::string& text);
-    void SetProgress(int percent);
+    void SetStageText(const std::string& text) override;
+    void SetProgress(int percent) override;
+    void NextPicture() override;
+    void PageDone(const ProgressOutcome& outcome) override;
+
+    // The running installation; null before the page was first shown.
+    CProgressStateMachine* StateMachine() const { return m_pStateMachine.get(); }
 
     // The user's choice on community threat sharing, taken from the finish page; applied to the
     // installed product with the post-install configuration.
@@ -35,4 +44,5 @@ private:
     QProgressBar* m_pProgress = nullptr;
     int m_nPictureIndex = 0;
     bool m_bRavenringWanted = true;
+    std::unique_ptr<CProgressStateMachine> m_pStateMachine;
 };

@@ -1,8 +1,10 @@
 #include "wizard/RequirementNotices.h"
 
-#include "wizard/TextFormat.h"
+#include "strings/TextFormat.h"
 
 namespace zavro::wizard {
+
+using zavro::strings::FillPlaceholders;
 
 namespace {
 constexpr uint32_t IDS_BEFORE_CONTINUING = 386;

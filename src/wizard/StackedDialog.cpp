@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <stdexcept>
 
+#include "log/ClientLog.h"
 #include "wizard/StackedPage.h"
 
 TStackedDialog::TStackedDialog(QWidget* parent) : QDialog(parent) {}
@@ -100,6 +101,8 @@ void TStackedDialog::Activate(TStackedPageHelper* target, size_t declinedSoFar) 
     if (target->page->OnSetActive()) {
         target->page->show();
         target->page->raise();
+        ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "TStackedDialog::Activate", "Showing page %u",
+                  static_cast<unsigned>(target->id));
         target->page->OnShowWindow(true);
         OnPageChanged(target->id, true);
         return;

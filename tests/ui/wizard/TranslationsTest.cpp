@@ -6,8 +6,8 @@
 #include "WizardFixture.h"
 #include "app/PagePictures.h"
 #include "strings/MfcHelper.h"
+#include "strings/TextFormat.h"
 #include "wizard/DialogTexts.h"
-#include "wizard/TextFormat.h"
 
 namespace zavro::test {
 namespace {
@@ -31,7 +31,7 @@ TEST(TranslationsTest, EveryPageStringExistsInEveryLanguageWithItsPlaceholders) 
             EXPECT_TRUE(LoadStringForLanguage(static_cast<uint16_t>(language), id, text))
                 << "string " << id << " missing in " << language;
             EXPECT_FALSE(text.empty()) << id << " in " << language;
-            EXPECT_EQ(zavro::wizard::Placeholders(text), zavro::wizard::Placeholders(english))
+            EXPECT_EQ(zavro::strings::Placeholders(text), zavro::strings::Placeholders(english))
                 << "string " << id << " in " << language << ": " << text;
         }
     }
@@ -66,7 +66,7 @@ TEST(TranslationsTest, EveryLanguageHasTheDialogTextsOfTheEnglishTemplates) {
                 continue;
             }
             EXPECT_FALSE(found->second.empty()) << key << " in " << language;
-            EXPECT_EQ(zavro::wizard::Placeholders(found->second), zavro::wizard::Placeholders(text))
+            EXPECT_EQ(zavro::strings::Placeholders(found->second), zavro::strings::Placeholders(text))
                 << key << " in " << language;
         }
         for (const auto& [key, text] : texts.Entries()) {
@@ -90,12 +90,12 @@ TEST(TranslationsTest, DialogTextFormatRefusesBrokenLines) {
 }
 
 TEST(TextFormatTest, PlaceholdersAreFilledInOrderAndNeverReadFromValues) {
-    using zavro::wizard::FillPlaceholders;
+    using zavro::strings::FillPlaceholders;
     EXPECT_EQ(FillPlaceholders("upgrade %s to %s", {"A", "B"}), "upgrade A to B");
     EXPECT_EQ(FillPlaceholders("code:  %d (100%%)", {"42"}), "code:  42 (100%)");
     EXPECT_EQ(FillPlaceholders("from %s", {"%s%d"}), "from %s%d");
     EXPECT_EQ(FillPlaceholders("from %s and %s", {"A"}), "from A and %s");
-    EXPECT_EQ(zavro::wizard::Placeholders("%1 was not found %s 100%%"),
+    EXPECT_EQ(zavro::strings::Placeholders("%1 was not found %s 100%%"),
               (std::vector<std::string>{"%1", "%s"}));
 }
 

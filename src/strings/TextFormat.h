@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zavro::wizard {
+namespace zavro::strings {
 
 std::string FillPlaceholders(std::string_view format, std::initializer_list<std::string> values);
 
@@ -16,4 +16,4 @@ std::string FillPlaceholders(std::string_view format, std::initializer_list<std:
 // keep them.
 std::vector<std::string> Placeholders(std::string_view text);
 
-}  // namespace zavro::wizard
+}  // namespace zavro::strings

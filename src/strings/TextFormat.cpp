@@ -1,8 +1,8 @@
-#include "wizard/TextFormat.h"
+#include "strings/TextFormat.h"
 
 #include <cctype>
 
-namespace zavro::wizard {
+namespace zavro::strings {
 
 namespace {
 bool IsConversion(char c) {
@@ -47,4 +47,4 @@ std::vector<std::string> Placeholders(std::string_view text) {
     return found;
 }
 
-}  // namespace zavro::wizard
+}  // namespace zavro::strings
