@@ -129,14 +129,12 @@ private:
         return Tqam({"set-config", kind, file});
     }
 
-    // The first configuration in the setup program's order: community sharing, active
-    // protection, automatic disposition, the scheduled scan, e-mail scanning. (The firewall's
-    // simple mode belongs to another product and is not set for this one.)
+    // The first configuration in the setup program's order: active protection, automatic
+    // disposition, the scheduled scan, e-mail scanning, community sharing (off, as the setup
+    // program leaves it until the user opts in). The firewall's simple mode belongs to another
+    // product and is not set for this one.
     bool Configure() {
-        TqXmlServiceConfig::CServiceConfig service;
-        if (!Get("service", service)) return false;
-        SetRavenringOptIn(service, true);
-        if (!Set("service", service) || !Tqam({"enable-ap"})) return false;
+        if (!Tqam({"enable-ap"})) return false;
 
         TqXmlScanConfig::CScanConfig scan;
         if (!Get("scan", scan)) return false;
@@ -145,11 +143,16 @@ private:
         SetDefaultScheduledScan(scan);
         if (!Set("scan", scan)) return false;
 
+        TqXmlServiceConfig::CServiceConfig service;
         TqXmlEmailAVConfig::CEmailConfig email;
         if (!Get("service", service) || !Get("email", email)) return false;
         SetEmailScanningSwitch(service);
         SetEmailScanning(email);
-        return Set("email", email) && Set("service", service);
+        if (!Set("email", email) || !Set("service", service)) return false;
+
+        if (!Get("service", service)) return false;
+        SetRavenringOptIn(service, false);
+        return Set("service", service);
     }
 
     // The scan of the running processes: its settings, the scan itself (tqam waits for its end

@@ -1,14 +1,18 @@
 // The whole unattended installation: `zavro-setup /Q` as an administrator, the update service's
 // address from the operator's policy value. Its stage lines ("[   t s] <stage>", seconds since
 // its state machine started) give the time of each state; what the process took beyond them is
-// its start-up and exit.
+// its start-up and exit. The first configuration runs inside the "Installing" stage, between the
+// product installer's end and the next stage: the log's records (their tick column is the
+// monotonic clock in nanoseconds) tell where it begins.
 
 #include "UnattendedRun.h"
 
+#include <optional>
 #include <regex>
 #include <sstream>
 
 #include "support/BuildPaths.h"
+#include "support/LogFileText.h"
 
 namespace zavro::bench {
 
@@ -37,7 +41,31 @@ std::string StepOf(const std::string& text) {
     return text;
 }
 
+// The tick (ns) of the first log record from context whose message starts with message.
+std::optional<uint64_t> RecordTicks(const std::vector<std::string>& lines, const std::string& context,
+                                    const std::string& message) {
+    for (const std::string& line : lines) {
+        const std::vector<std::string> fields = test::LogFields(line);
+        if (fields.size() < 8 || fields[6] != context + ":" || fields[7].rfind(message, 0) != 0) continue;
+        try {
+            return std::stoull(fields[4]);
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::optional<double> ConfigurationSeconds(const std::string& root) {
+    const std::vector<std::string> lines = test::LogLines(test::ReadLogText(test::SandboxLogFile(root)));
+    // The product installer's exit code read, then the stage after the configuration.
+    const auto installed = RecordTicks(lines, "CPageProgress::OnTimer", "GetExi");
+    const auto next = RecordTicks(lines, "UnattendedInstall", "Downloading threat definitions");
+    if (!installed || !next || *next < *installed) return std::nullopt;
+    return static_cast<double>(*next - *installed) / 1e9;
+}
 
 bool ParseStageLines(const std::string& output, StageLines& lines, std::string& error) {
     static const std::regex line(R"(^\[\s*([0-9]+(?:\.[0-9]+)?) s\] (.*)$)");
@@ -100,6 +128,20 @@ bool RunUnattended(const std::string& url, RoundMachine& machine, UnattendedRoun
         return false;
     }
     round.steps = StepsOf(lines, run.seconds);
+    bool configurationLine = false;
+    for (const StepTime& step : round.steps)
+        configurationLine = configurationLine || step.name == "configuration";
+    if (!configurationLine) {
+        // Split off the configuration from the stage that holds it, keeping the order.
+        const std::optional<double> configuration = ConfigurationSeconds(machine.root());
+        for (size_t i = 0; configuration && i < round.steps.size(); ++i) {
+            if (round.steps[i].name != "install") continue;
+            round.steps[i].seconds -= *configuration;
+            round.steps.insert(round.steps.begin() + static_cast<long>(i) + 1,
+                               {"configuration", *configuration});
+            break;
+        }
+    }
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The unattended installation, `zavro-setup /Q`, timed by its own stage lines (UnattendedRun.cpp).
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,10 @@ struct StageLines {
 bool ParseStageLines(const std::string& output, StageLines& lines, std::string& error);
 // The time of each stage (up to the next line), and the rest of the process's wall time.
 StepTimes StepsOf(const StageLines& lines, double wallSeconds);
+
+// The first configuration's time, from the log of the run in the sandbox root; nothing when the
+// log lacks its records.
+std::optional<double> ConfigurationSeconds(const std::string& root);
 
 struct UnattendedRound {
     StepTimes steps;
