@@ -24,6 +24,34 @@ namespace zavro::bench {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The child RunTimed waits for, and whether the benchmark was asked to stop.
+volatile sig_atomic_t g_child = 0;
+volatile sig_atomic_t g_interrupted = 0;
+
+// Each child leads a process group of its own, so that what it started (the product installer
+// under the setup program) ends with it.
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    if (g_child > 0) ::kill(-static_cast<pid_t>(g_child), SIGKILL);
+}
+
+}  // namespace
+
+void StopOnInterrupt() {
+    struct sigaction action {};
+    action.sa_handler = OnInterrupt;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+bool Interrupted() {
+    return g_interrupted != 0;
+}
+
 Timed RunTimed(const std::vector<std::string>& argv, std::chrono::seconds limit) {
     Timed timed;
     test::TempFolder folder("zavro-bench-run");
@@ -38,14 +66,20 @@ Timed RunTimed(const std::vector<std::string>& argv, std::chrono::seconds limit)
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     pid_t pid = -1;
     const auto start = std::chrono::steady_clock::now();
-    const int failed = ::posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int failed = ::posix_spawn(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (failed) {
         timed.err = "cannot start " + argv[0];
         return timed;
     }
+    g_child = pid;
     // A child that overruns the limit is ended, so a hanging program fails the round instead of
     // stopping the benchmark.
     std::mutex lock;
@@ -55,11 +89,12 @@ Timed RunTimed(const std::vector<std::string>& argv, std::chrono::seconds limit)
         std::unique_lock<std::mutex> guard(lock);
         if (!ended.wait_for(guard, limit, [&] { return done; })) {
             killed = true;
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);
         }
     });
     int status = 0;
     const bool reaped = ::waitpid(pid, &status, 0) == pid;
+    g_child = 0;
     timed.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     {
         std::lock_guard<std::mutex> guard(lock);

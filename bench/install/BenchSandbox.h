@@ -23,6 +23,12 @@ struct Timed {
 };
 Timed RunTimed(const std::vector<std::string>& argv, std::chrono::seconds limit = std::chrono::seconds(300));
 
+// Ctrl-C and SIGTERM end the child RunTimed waits for and mark the benchmark as interrupted, so
+// that it stops after the round in hand and cleans up as after a failure (the product's
+// service, started detached, would otherwise outlive it).
+void StopOnInterrupt();
+bool Interrupted();
+
 // The time of each step of one round, in the order of the installation.
 struct StepTime {
     std::string name;

@@ -50,6 +50,10 @@ public:
 private:
     template <class Work>
     bool Timed(StepTimes& steps, const std::string& name, Work work) {
+        if (Interrupted()) {
+            m_error = "interrupted";
+            return false;
+        }
         const auto start = Clock::now();
         const bool ok = work();
         AddTo(steps, name, std::chrono::duration<double>(Clock::now() - start).count());

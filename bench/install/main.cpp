@@ -28,7 +28,8 @@ constexpr size_t kPayloadBytes = 50u * 1024 * 1024;
 constexpr double kOverheadGoalSeconds = 1.0;
 
 int Fail(const std::string& message) {
-    std::fprintf(stderr, "bench-install: %s\n", message.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "bench-install: %s\n", Interrupted() ? "interrupted" : message.c_str());
     return 1;
 }
 
@@ -133,10 +134,12 @@ int main(int argc, char** argv) {
          {"DISPLAY", "WAYLAND_DISPLAY", "http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"})
         ::unsetenv(name);
 
+    StopOnInterrupt();
     zavro::test::TempFolder folder("zavro-bench-install");
     const std::string packages = folder.path() + "/packages";
     std::string error;
     if (!MakePackages(packages, folder.path() + "/work", kPayloadBytes, error)) return Fail(error);
+    if (Interrupted()) return Fail("interrupted");
     zavro::test::QuorlService service(packages, folder.path() + "/site");
     if (!service.Start(error)) return Fail(error);
     const std::string url = service.Url("/QUORL/quorl.aspx");
@@ -157,6 +160,7 @@ int main(int argc, char** argv) {
 
     std::vector<StepTimes> unattended, hand;
     for (int round = 1; round <= options.rounds; ++round) {
+        if (Interrupted()) return Fail("interrupted");
         if (options.unattended) {
             RoundMachine machine;
             UnattendedRound result;
