@@ -44,11 +44,13 @@ stop_sandbox_processes() {
   for pid in $(sandbox_processes "$1"); do stop_pid "$pid"; done
 }
 # The exit trap: stops what the installations started in each sandbox, then every recorded
-# process, the newest first.
+# process, the newest first, and looks in the sandboxes once more for a service that a product
+# installer, running on its own when its setup program was stopped, started in between.
 stop_everything() {
   local i root
   for root in "${demo_roots[@]}"; do stop_sandbox_processes "$root"; done
   for ((i = ${#demo_pids[@]} - 1; i >= 0; i--)); do stop_pid "${demo_pids[i]}"; done
+  for root in "${demo_roots[@]}"; do stop_sandbox_processes "$root"; done
   wait 2>/dev/null || true
 }
 
