@@ -76,7 +76,11 @@ void UnattendedInstall::PageDone(const ProgressOutcome& outcome) {
     m_done = true;
 }
 
-void UnattendedInstall::Report(const std::string& text) const {
+void UnattendedInstall::Report(const std::string& rawText) const {
+    // One line per report: messages written for a dialog may hold line breaks.
+    std::string text = rawText;
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     std::printf("[%8.2f s] %s\n", seconds, text.c_str());
     std::fflush(stdout);

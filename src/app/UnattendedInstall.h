@@ -32,7 +32,7 @@ public:
 
 private:
     // One line on standard output, with the seconds since the start, and the same in the log.
-    void Report(const std::string& text) const;
+    void Report(const std::string& rawText) const;
     uint32_t Finish(uint32_t exitCode, uint32_t textId, const std::string& detail = {});
 
     CInstallZAVROApp& m_app;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppCommandLine.h"
 #include "app/InstallZAVROApp.h"
 #include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
@@ -44,6 +45,17 @@ std::string PlatformChoice(const std::string& display) {
     if (display.empty()) return "offscreen";
     return display.rfind("WAYLAND_DISPLAY=", 0) == 0 ? "wayland;xcb;offscreen" : "xcb;offscreen";
 }
+
+// Whether the command line asks for an installation without a window, which needs no display.
+bool Unattended(const std::vector<std::string>& arguments) {
+    for (const std::string& word : arguments) {
+        std::string option;
+        if (CAppCommandLine::IsOptionWord(word, option) &&
+            CAppCommandLine::MatchOption(option) == CAppCommandLine::kUnattended)
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -51,8 +63,9 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     qInstallMessageHandler(&LogQtMessage);
 
-    const std::string display = NamedDisplay();
-    const std::string platform = PlatformChoice(display);
+    const bool unattended = Unattended(arguments);
+    const std::string display = unattended ? std::string() : NamedDisplay();
+    const std::string platform = unattended ? std::string("offscreen") : PlatformChoice(display);
     // Given as an option rather than through the environment, so programs started later (the
     // product installer, the product's window) choose for themselves.
     std::string platformOption = "-platform";

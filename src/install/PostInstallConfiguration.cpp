@@ -163,6 +163,10 @@ bool CPostInstallConfiguration::ScanRunningProcesses(const std::function<void()>
 void CPostInstallConfiguration::OnScanComplete() {
     if (!m_bRestoreScanConfig) return;
     m_bRestoreScanConfig = false;
+    // The service records the scan in the same document while it runs: the flag is put back into
+    // the document as it is now, so the copy from before the scan does not undo that record.
+    TqXmlScanConfig::CScanConfig current;
+    if (ClientUtils::GetScanProperties(current)) m_ScanConfig = current;
     RestoreManualScanResults(m_ScanConfig);
     ClientUtils::SetScanProperties(m_ScanConfig);
 }

@@ -2,9 +2,14 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
+#include "ConfigStore.h"
 #include "Faults.h"
 #include "ScanControlEventsProxy.h"
 #include "ServiceExit.h"
+#include "lmx/ScanConfig/ScanConfig.h"
+#include "lmx/Serialization.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 
@@ -95,7 +100,31 @@ void CScanControlObject::Finish(bool ok, const ScanProgress& r) {
                                                  0, 0, 0, 0, 0, 0, 0, 0, 0);
         });
     }
+    // Recorded before the end is announced, so that whoever reads the configuration on the
+    // announcement finds this scan in it.
+    if (ok) RecordLastScan(2);
     SendState(ok ? kStateFinished : kStateFailed, true);
+}
+
+void CScanControlObject::RecordLastScan(int32_t kind) {
+    std::u16string text;
+    std::string error;
+    TqXmlScanConfig::CScanConfig config;
+    if (FAILED(ReadConfig(ConfigKind::Scan, text, error)) ||
+        (!text.empty() && !lmx::Deserialize(text, config))) {
+        Log(LOG_LEVEL_ERROR, "Scan",
+            "The scan could not be recorded: the scan configuration is unreadable. " + error);
+        return;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &local);
+    config.SetLastScanDateTime(stamp);
+    config.SetLastScanType(kind);
+    if (!lmx::Serialize(config, text) || FAILED(WriteConfig(ConfigKind::Scan, text, error)))
+        Log(LOG_LEVEL_ERROR, "Scan", "The scan could not be recorded in the scan configuration. " + error);
 }
 
 uint CScanControlObject::Advise(const QDBusObjectPath& sink) {

@@ -32,6 +32,8 @@ private:
     void SendState(int32_t state, bool flag);
     void SendDetails(const ScanProgress& progress);
     void Finish(bool ok, const ScanProgress& result);
+    // Writes the time and kind of a finished scan into the scan configuration.
+    void RecordLastScan(int32_t kind);
 
     CEventSinks m_sinks;
     std::thread m_worker;

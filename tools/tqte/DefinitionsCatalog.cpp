@@ -95,21 +95,8 @@ std::string FileSha256(const std::string& path, uint64_t& size) {
 
 bool FolderMatchesCatalog(const std::string& folder, const DefinitionsCatalog& catalog,
                           std::string& problem) {
-    size_t present = 0;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name == kCatalogFileName) continue;
-        if (!catalog.files.count(name)) {
-            problem = "the definitions folder holds the file " + name + " that its catalog does not list";
-            return false;
-        }
-        ++present;
-    }
-    if (ec) {
-        problem = "the definitions folder cannot be read: " + ec.message();
-        return false;
-    }
+    // Files the catalog does not list are not definitions (the product keeps other files here);
+    // the engine never reads them, so they neither make nor break the definitions.
     for (const auto& [name, file] : catalog.files) {
         uint64_t size = 0;
         const std::string digest = FileSha256(folder + "/" + name, size);
@@ -121,10 +108,6 @@ bool FolderMatchesCatalog(const std::string& folder, const DefinitionsCatalog& c
             problem = "the definitions file " + name + " differs from its catalog entry";
             return false;
         }
-    }
-    if (present != catalog.files.size()) {
-        problem = "the definitions folder lacks files its catalog lists";
-        return false;
     }
     return true;
 }

@@ -32,7 +32,8 @@ bool WriteCatalog(const std::string& folder, const DefinitionsCatalog& catalog);
 // The SHA-256 of a file in lower-case hexadecimal; empty when it cannot be read.
 std::string FileSha256(const std::string& path, uint64_t& size);
 
-// Whether every file of the catalog is in the folder with its size and digest, and nothing else.
+// Whether every file of the catalog is in the folder with its size and digest. Other files of the
+// folder are not definitions and are left out of the comparison.
 bool FolderMatchesCatalog(const std::string& folder, const DefinitionsCatalog& catalog, std::string& problem);
 
 }  // namespace zavro::tqte

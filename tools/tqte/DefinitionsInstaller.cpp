@@ -141,7 +141,8 @@ bool DefinitionsInstaller::Stage(bool startEmpty, ApplyError& error) {
         error = CopyFailed("the staging folder " + m_staging + " cannot be created: " + ec.message());
         return false;
     }
-    if (startEmpty) return true;  // a full package brings every file itself
+    if (!CarryOverOtherFiles(error)) return false;
+    if (startEmpty) return true;  // a full package brings every definitions file itself
 
     DefinitionsCatalog& catalog = m_state->catalog;
     switch (ReadCatalog(m_folder, catalog)) {
@@ -169,6 +170,24 @@ bool DefinitionsInstaller::Stage(bool startEmpty, ApplyError& error) {
         }
     }
     m_state->installed = true;
+    return true;
+}
+
+bool DefinitionsInstaller::CarryOverOtherFiles(ApplyError& error) {
+    // Other parts of the product keep files here too (the incompatibility library and its
+    // data): they are no definitions, and every update keeps them as they are.
+    DefinitionsCatalog installed;
+    const bool known = ReadCatalog(m_folder, installed) == CatalogState::Valid;
+    std::error_code ec;
+    for (fs::directory_iterator it(m_folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name == kCatalogFileName || it->symlink_status(ec).type() != fs::file_type::regular) continue;
+        if (known && installed.files.count(name)) continue;
+        if (!StageFile(m_folder + "/" + name, m_staging + "/" + name)) {
+            error = CopyFailed("the file " + name + " cannot be kept in " + m_staging);
+            return false;
+        }
+    }
     return true;
 }
 

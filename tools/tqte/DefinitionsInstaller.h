@@ -28,6 +28,8 @@ public:
 
 private:
     bool Stage(bool startEmpty, ApplyError& error);
+    // Stages the folder's files that the definitions do not list.
+    bool CarryOverOtherFiles(ApplyError& error);
     bool ApplyPackage(const std::string& path, ApplyError& error);
     bool Switch(ApplyError& error);
 

@@ -139,6 +139,11 @@ TEST_F(PostInstallTest, RefusedDocumentsFailTheirStepWithItsRecord) {
     ASSERT_TRUE(ClientUtils::GetServiceProperties(service));
     EXPECT_TRUE(service.HasEmailAV() && service.EmailAV());
     EXPECT_FALSE(service.OptInToRavenring());
+
+    // A scan the service refuses to start sends no events: the step says so instead of leaving
+    // its caller waiting for them.
+    SetFaults(std::string("fail:ScanControl.Scan=") + kInvalidArgument);
+    EXPECT_FALSE(steps.ScanRunningProcesses(nullptr));
 }
 
 TEST_F(PostInstallTest, RunningProcessScanHidesManualResultsUntilItEnds) {
@@ -176,11 +181,15 @@ TEST_F(PostInstallTest, RunningProcessScanHidesManualResultsUntilItEnds) {
             EXPECT_FALSE(setting->TQCS_OPT_SCAN_FILES());
         }
         EXPECT_EQ(customSettings, 1u) << "run twice, the same setting is reused";
+        // What changes in the document while the scan runs stays when the flag is put back.
+        during.SetScanDetailCBIntervalMS(777);
+        ASSERT_TRUE(ClientUtils::SetScanProperties(during));
 
         steps.OnScanComplete();
         TqXmlScanConfig::CScanConfig after;
         ASSERT_TRUE(ClientUtils::GetScanProperties(after));
         EXPECT_EQ(after.ShowUserScanResultsManual(), c.shownBefore);
+        EXPECT_EQ(after.ScanDetailCBIntervalMS(), 777);
         EXPECT_EQ(after.ScanSettings().ScanSetting().size(), during.ScanSettings().ScanSetting().size());
     }
 }

@@ -117,6 +117,11 @@ TEST_F(ServiceTest, TheProcessScanRunsToItsEndWithTheStatesTheInstallerReads) {
     EXPECT_GT(recorder.details, 0);
     EXPECT_GT(recorder.summary[0], 0) << "processes scanned";
     EXPECT_EQ(recorder.summary[0], recorder.summary[1]) << "every process of the table";
+    // Recorded before the end was announced, for the product's window to show.
+    TqXmlScanConfig::CScanConfig config;
+    ASSERT_TRUE(ClientUtils::GetScanProperties(config));
+    EXPECT_THAT(config.LastScanDateTime(), ::testing::MatchesRegex("20[0-9-]+ [0-9:]+"));
+    EXPECT_EQ(config.LastScanType(), 2);
 }
 
 TEST_F(ServiceTest, TheScanHonoursTheStoredScanSetting) {

@@ -94,6 +94,45 @@ TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
     }
 }
 
+TEST_F(CommandLineTest, UnattendedKeyLeavesEveryEarlierOptionItsMeaning) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool unattended;
+        std::string installDir;
+        bool updateMode;
+    } cases[] = {
+        {{"/Q"}, true, "/opt/Ostrel Software/ZAVRO", false},
+        {{"-quiet", "/I", "/srv/zavro"}, true, "/srv/zavro", false},
+        {{"/qn", "/U"}, true, "/opt/Ostrel Software/ZAVRO", true},
+        {{"/PROXYSERVER", "q.lan"}, false, "/opt/Ostrel Software/ZAVRO", false},  // a value, not the key
+        {{"/I", "/Q"}, true, "/opt/Ostrel Software/ZAVRO", false},  // a flag drops the pending value
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        TearDown();
+        SetUp();
+        ASSERT_TRUE(Run(c.arguments));
+        EXPECT_EQ(m_app->m_bUnattended, c.unattended);
+        EXPECT_EQ(m_app->m_strInstallDir, c.installDir);
+        EXPECT_EQ(m_app->m_bUpdateMode, c.updateMode);
+    }
+    // Every key that existed before keeps its option.
+    for (const auto& [text, option] : std::vector<std::pair<std::string, CAppCommandLine::Option>>{
+             {"I", CAppCommandLine::kInstallDir},
+             {"NL", CAppCommandLine::kNoLaunch},
+             {"P", CAppCommandLine::kPage},
+             {"H", CAppCommandLine::kHelp},
+             {"U", CAppCommandLine::kUpdate},
+             {"NS", CAppCommandLine::kClearReminder},
+             {"F", CAppCommandLine::kFinish},
+             {"PROXYSERVER", CAppCommandLine::kProxyServer},
+             {"SVER", CAppCommandLine::kVersion},
+             {"Q", CAppCommandLine::kUnattended},
+             {"QUIET", CAppCommandLine::kUnattended}}) {
+        EXPECT_EQ(CAppCommandLine::MatchOption(text), option) << text;
+    }
+}
+
 TEST_F(CommandLineTest, ProxyDetailsAndFlagsAreCopied) {
     ASSERT_TRUE(Run({"/PROXYSERVER", "proxy", "/PROXYPORT", "3128", "/PROXYUSER", "bob", "/PROXYPASSWORD",
                      "s3cret", "/PROXYAUTHTYPE", "NTLM", "/NL"}));

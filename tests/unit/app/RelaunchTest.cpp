@@ -76,6 +76,12 @@ TEST_F(RelaunchTest, ParametersCarryTheSettings) {
              a.m_bProxyUserGiven = true;
          },
          "", " /PAGE 0 /SVEN Caldorn /SVER 5.0.0"},
+        {"unattended: the folder goes along, as no page will ask for it",
+         [](CInstallZAVROApp& a) {
+             a.m_bUnattended = true;
+             a.m_strInstallDir = "/srv/my apps/zavro";
+         },
+         "", " /PAGE 0 /Q /I \"/srv/my apps/zavro\" /SVEN Caldorn /SVER 5.0.0"},
         {"no vendor, no version",
          [](CInstallZAVROApp& a) {
              a.m_strVendor.clear();

@@ -220,6 +220,27 @@ TEST_F(DefinitionsEngineTest, DamagedDefinitionsTakeOnlyAFullPackage) {
     EXPECT_FALSE(fs::exists(Definitions() + "/b.def"));
 }
 
+// The product keeps its incompatibility library in the same folder: no update removes it, and
+// it does not make the definitions look damaged.
+TEST_F(DefinitionsEngineTest, FilesThatAreNoDefinitionsOutliveEveryUpdate) {
+    fs::create_directories(Definitions());
+    ASSERT_TRUE(WriteFile(Definitions() + "/incompats.dat", "list"));
+    EngineCall first;
+    EXPECT_EQ(Apply({Package("full-100", PackageKind::Full, 0, 100, {{"a.def", "a"}})}, first), 1)
+        << first.errorText;
+    EngineCall incremental;
+    EXPECT_EQ(Apply({Package("inc-101", PackageKind::Incremental, 100, 101, {{"b.def", "b"}})}, incremental),
+              1)
+        << incremental.errorText;
+    EngineCall full;
+    EXPECT_EQ(Apply({Package("full-102", PackageKind::Full, 0, 102, {{"c.def", "c"}})}, full), 1)
+        << full.errorText;
+    EXPECT_EQ(Version(), "102");
+    EXPECT_EQ(ReadFile(Definitions() + "/incompats.dat"), "list");
+    EXPECT_FALSE(fs::exists(Definitions() + "/a.def")) << "definitions of the replaced set go";
+    EXPECT_EQ(ReadFile(Definitions() + "/c.def"), "c");
+}
+
 TEST_F(DefinitionsEngineTest, AStopKeepsThePackagesAppliedSoFar) {
     EngineCall call;
     call.stopAfter = 1;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "detection/InstallerLogScan.h"
@@ -86,6 +87,34 @@ TEST_F(InstallerLogScanTest, ScanReadsTheLogOfThePackageWithTheLanguagesMarker) 
     EXPECT_EQ(out, "Error 1920. Service failed to start.");
     out.clear();
     EXPECT_FALSE(FindInstallerLogFailure("/var/tmp/ZAVRO.5.1.0.bin", 405, 1033, out));  // another log name
+}
+
+TEST_F(InstallerLogScanTest, WholeExitCodeComesFromTheLogWhenItsLowByteMatches) {
+    const std::string log = m_sandbox->scratch() + "/installer.log";
+    const struct {
+        const char* name;
+        std::string text;  // empty: no log at all
+        uint32_t status;   // as the system reported it
+        uint32_t code;
+    } cases[] = {
+        {"restart", "MainEngineThread is returning 3010\n=== Logging stopped ===\n", 194, 3010},
+        {"failure, UTF-16", Utf16("Return value 3.\r\nMainEngineThread is returning 1603\r\n", false), 67,
+         1603},
+        {"success", "MainEngineThread is returning 0\n", 0, 0},
+        {"the last line counts", "MainEngineThread is returning 3010\nMainEngineThread is returning 0\n", 0,
+         0},
+        {"another run's log", "MainEngineThread is returning 3010\n", 67, 67},
+        {"no such line", "Action ended: Install. Return value 1.\n", 194, 194},
+        {"not a number", "MainEngineThread is returning 3010x\n", 194, 194},
+        {"no log", "", 194, 194},
+        {"ended by a signal", "MainEngineThread is returning 0\n", 137, 137},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(log);
+        if (!c.text.empty()) ASSERT_TRUE(WriteFile(log, c.text));
+        EXPECT_EQ(FullInstallerExitCode(c.status, log), c.code);
+    }
 }
 
 }  // namespace

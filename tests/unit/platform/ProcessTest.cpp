@@ -98,6 +98,28 @@ TEST(ProcessTest, UnquotedProgramPathWithBlanksIsResolved) {
     EXPECT_EQ(ReadFile(out), "/Finish|/u|");
 }
 
+TEST(ProcessTest, ApplicationPathStartsTheCommandLineAsWritten) {
+    TempFolder folder;
+    const std::string dir = folder.Child("Downloads");
+    std::filesystem::create_directories(dir);
+    const std::string program = dir + "/ZAVROSetup";
+    const std::string out = folder.Child("args.txt");
+    ASSERT_TRUE(WriteFile(program, "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > '" + out + "'\n"));
+    ::chmod(program.c_str(), 0755);
+    uint32_t error = 0;
+    // The first word is only the name the program sees; it is neither searched nor run.
+    auto process = Process::StartApplication(
+        program, "ZAVROSetup -s -v\"INSTALLDIR=\\\"/opt/Ostrel Software/ZAVRO\\\" /qn /norestart\"", "",
+        &error);
+    ASSERT_TRUE(process) << error;
+    ASSERT_TRUE(process->Wait(10000));
+    EXPECT_EQ(process->ExitCode(), 0u);
+    EXPECT_EQ(ReadFile(out), program + "|-s|-vINSTALLDIR=\"/opt/Ostrel Software/ZAVRO\" /qn /norestart|");
+
+    EXPECT_FALSE(Process::StartApplication(folder.Child("missing"), "missing -s", "", &error));
+    EXPECT_EQ(error, zavro::platform::ERROR_FILE_NOT_FOUND);
+}
+
 TEST(ProcessTest, FailedStartsGiveTheSystemError) {
     TempFolder folder;
     uint32_t error = 0;
