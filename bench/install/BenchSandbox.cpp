@@ -218,8 +218,9 @@ bool MakePackages(const std::string& folder, const std::string& work, size_t pay
         error = "cannot copy " + build + "/product-package/payload: " + failed.message();
         return false;
     }
-    fs::create_directories(payload + "/files/Data", failed);
-    if (!WriteRandomFile(payload + "/files/Data/ballast.bin", payloadBytes)) {
+    const fs::path data = fs::path(payload) / "files" / kDataFile;
+    fs::create_directories(data.parent_path(), failed);
+    if (!WriteRandomFile(data.string(), payloadBytes)) {
         error = "cannot write the payload's data file";
         return false;
     }
@@ -235,6 +236,19 @@ bool MakePackages(const std::string& folder, const std::string& work, size_t pay
                   fs::copy_options::overwrite_existing, failed);
     if (failed || !test::WriteFile(folder + "/packages.ini", catalog)) {
         error = "cannot copy the definitions package and catalog into " + folder;
+        return false;
+    }
+    return true;
+}
+
+bool RoundMachine::HasInstalledData(size_t bytes, std::string& error) const {
+    const std::string uninstaller = FindUninstaller(root());
+    const fs::path data = fs::path(uninstaller).parent_path() / kDataFile;
+    std::error_code failed;
+    const uintmax_t size = uninstaller.empty() ? 0 : fs::file_size(data, failed);
+    if (uninstaller.empty() || failed || size != bytes) {
+        error = "the installation did not leave the package's " + std::to_string(bytes) + "-byte data file " +
+                (uninstaller.empty() ? std::string(kDataFile) : data.string());
         return false;
     }
     return true;

@@ -46,6 +46,9 @@ void AddTo(StepTimes& steps, const std::string& name, double seconds);
 bool MakePackages(const std::string& folder, const std::string& work, size_t payloadBytes,
                   std::string& error);
 
+// The data file MakePackages adds, below the install folder.
+inline constexpr const char* kDataFile = "Data/ballast.bin";
+
 // The product's install folder as both rounds give it to the product package.
 inline constexpr const char* kInstallDir = "/opt/Ostrel Software/ZAVRO";
 
@@ -63,6 +66,9 @@ public:
     // Uninstalls the product when it is there and stops what is left; false with error when the
     // product's own removal failed or left its service running.
     bool Clean(std::string& error);
+
+    // Whether the installation put the package's data file, whole, into the install folder.
+    bool HasInstalledData(size_t bytes, std::string& error) const;
 
     const std::string& root() const { return m_sandbox.root(); }
     const std::string& scratch() const { return m_sandbox.scratch(); }

@@ -165,7 +165,8 @@ int main(int argc, char** argv) {
             RoundMachine machine;
             UnattendedRound result;
             if (!machine.Start(error)) return Fail(error);
-            if (!RunUnattended(url, machine, result, error))
+            if (!RunUnattended(url, machine, result, error) ||
+                !machine.HasInstalledData(kPayloadBytes, error))
                 return Fail("round " + std::to_string(round) + ", /Q: " + error);
             if (!machine.Clean(error)) return Fail("round " + std::to_string(round) + ", after /Q: " + error);
             std::printf("round %d: zavro-setup /Q %s (\"%s\")\n", round, Seconds(result.wallSeconds).c_str(),
@@ -176,7 +177,7 @@ int main(int argc, char** argv) {
             RoundMachine machine;
             StepTimes steps;
             if (!machine.Start(error)) return Fail(error);
-            if (!RunByHand(url, machine, steps, error))
+            if (!RunByHand(url, machine, steps, error) || !machine.HasInstalledData(kPayloadBytes, error))
                 return Fail("round " + std::to_string(round) + ", by hand: " + error);
             if (!machine.Clean(error))
                 return Fail("round " + std::to_string(round) + ", after the hand run: " + error);
