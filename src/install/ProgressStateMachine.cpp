@@ -305,10 +305,11 @@ void CProgressStateMachine::InstallSucceeded(uint32_t exitCode) {
         zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::CommonAppData);
     std::string configFolder;
     if (commonAppData) {
-        configFolder = *commonAppData + "/" + LoadString(IDS_COMPANY_FOLDER);
+        configFolder = *commonAppData + "/" + NeutralString(IDS_COMPANY_FOLDER);
         if (!Exists(configFolder))
-            configFolder = *commonAppData + "/" + LoadString(IDS_FORMER_COMPANY_FOLDER);
-        if (!Exists(configFolder)) configFolder = *commonAppData + "/" + LoadString(IDS_FORMER_COMPANY_SHORT);
+            configFolder = *commonAppData + "/" + NeutralString(IDS_FORMER_COMPANY_FOLDER);
+        if (!Exists(configFolder))
+            configFolder = *commonAppData + "/" + NeutralString(IDS_FORMER_COMPANY_SHORT);
         configFolder += "/AntiMalware";
         ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "Looking for Configs in: %s", configFolder.c_str());
         scanConfigMissing = !Exists(configFolder + "/ScanConfig.xml");
