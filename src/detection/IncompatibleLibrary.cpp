@@ -62,9 +62,18 @@ void AppendIncompatibleNames(std::string_view answer, std::list<std::string>& li
 }
 
 bool CheckForIncompatibles(std::list<std::string>& list, const InstallFolderQuery& installFolder) {
+    std::string folder;
+    if (installFolder) installFolder(folder);
     zavro::platform::DynamicLibrary library;
-    const bool inDefinitions =
-        Loaded(library.LoadFromFolder(kDefinitionsFolder, kLibraryName), library, kLibraryInDefinitions);
+    // The installed product's own copy first, by its full path: a setup program running with
+    // administrator rights must not load a library from whatever folder it was started in.
+    const std::string productDefinitions = folder.empty() ? std::string() : JoinPath(folder, "Definitions");
+    bool inDefinitions =
+        !productDefinitions.empty() && Loaded(library.LoadFromFolder(productDefinitions, kLibraryName),
+                                              library, (productDefinitions + "/" + kLibraryName).c_str());
+    if (!inDefinitions)
+        inDefinitions =
+            Loaded(library.LoadFromFolder(kDefinitionsFolder, kLibraryName), library, kLibraryInDefinitions);
     if (!inDefinitions) {
         ClientLogError(zavro::platform::ERROR_MOD_NOT_FOUND, LOG_LEVEL_ERROR, kSystem, kContext,
                        "Load of dll [%s] failed. We will now check for the dll in the install dir.",
@@ -83,8 +92,6 @@ bool CheckForIncompatibles(std::list<std::string>& list, const InstallFolderQuer
     auto check = library.Resolve<CheckFn>("CheckForIncompatibles");
     if (!check) return false;
 
-    std::string folder;
-    if (installFolder) installFolder(folder);
     const std::string dataFile =
         inDefinitions ? JoinPath(folder, "Definitions/incompats.dat") : JoinPath(folder, "incompats.dat");
     std::vector<char16_t> buffer(kAnswerChars, u'\0');

@@ -301,11 +301,6 @@ TEST_F(SetupUnattendedTest, AnInterferingProgramKeepsActiveProtectionOff) {
     EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
     EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
     ExpectProductInstalled("5.1.0");
-    GTEST_SKIP() << "the installer looks for the product's incompatibility library in ./Definitions of "
-                    "its current folder, not of the install folder; the library then found by name asks "
-                    "for <install folder>/incompats.dat, which is missing, and that counts as nothing "
-                    "found, so active protection is enabled (src/detection/IncompatibleLibrary.cpp, "
-                    "CheckForIncompatibles); the checks below wait for that to be fixed";
     EXPECT_NE(RecordContaining("Incompatible programs were found; not enabling active protection"), "")
         << RecordsText();
     EXPECT_EQ(RecordContaining("Active protection enabled"), "");

@@ -166,7 +166,14 @@ TEST_F(IncompatibleProgramsTest, LoaderFindsTheLibraryAndItsDataFile) {
         EXPECT_EQ(list, (std::list<std::string>{"Norton 360", "ClamAV on-access scanner", "Fake Shield",
                                                 "Sophos Anti-Virus"}));
 
+        // The product's copy is found by its full path from any current folder.
         std::filesystem::current_path(m_sandbox->scratch());  // no Definitions folder here
+        list.clear();
+        EXPECT_TRUE(ClientUtils::CheckForIncompatibles(list, folder));
+        EXPECT_EQ(list.size(), 3u);
+
+        // Without it, the library found by name reads the data file beside the install folder.
+        std::filesystem::remove(install + "/Definitions/libIncompatiblePrograms.so");
         list.clear();
         EXPECT_TRUE(ClientUtils::CheckForIncompatibles(list, folder));
         EXPECT_EQ(list, (std::list<std::string>{"Only Beside"}));
