@@ -133,27 +133,6 @@ double Median(std::vector<double> values) {
 
 namespace {
 
-// Pseudo-random bytes written a MiB at a time: nothing gzip, a file system or a transfer could
-// shortcut.
-bool WriteRandomFile(const std::string& path, size_t size) {
-    constexpr size_t kBlock = 1024 * 1024;
-    std::ofstream out(path, std::ios::binary);
-    std::vector<uint64_t> block(kBlock / sizeof(uint64_t));
-    uint64_t state = 0x9E3779B97F4A7C15ull ^ size;
-    for (size_t written = 0; written < size && out; written += kBlock) {
-        for (uint64_t& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
-        out.write(reinterpret_cast<const char*>(block.data()),
-                  static_cast<std::streamsize>(std::min(kBlock, size - written)));
-    }
-    out.close();
-    return static_cast<bool>(out);
-}
-
 // The file name packages.ini gives the package of that name ("Software", "ThreatDef").
 std::string CatalogFile(const std::string& catalog, const std::string& package) {
     const std::regex section(R"(\[([^\]]+)\][^\[]*?\n\s*package\s*=\s*)" + package + R"(\s*\n)");
@@ -220,7 +199,7 @@ bool MakePackages(const std::string& folder, const std::string& work, size_t pay
     }
     const fs::path data = fs::path(payload) / "files" / kDataFile;
     fs::create_directories(data.parent_path(), failed);
-    if (!WriteRandomFile(data.string(), payloadBytes)) {
+    if (!zavro::test::WriteRandomFile(data.string(), payloadBytes)) {
         error = "cannot write the payload's data file";
         return false;
     }

@@ -27,6 +27,7 @@ namespace {
 
 using zavro::test::QuorlService;
 using zavro::test::TempFolder;
+using zavro::test::WriteRandomFile;
 
 constexpr int kRounds = 5;
 constexpr size_t kMiB = 1024 * 1024;
@@ -53,24 +54,6 @@ struct RunResult {
     double seconds = 0;
     long peakKiB = 0;
 };
-
-// Pseudo-random bytes: nothing a file system or a transfer could shortcut.
-bool MakePackage(const std::string& path, size_t size) {
-    std::ofstream out(path, std::ios::binary);
-    std::vector<uint64_t> block(kMiB / sizeof(uint64_t));
-    uint64_t state = 0x9E3779B97F4A7C15ull ^ size;
-    for (size_t written = 0; written < size && out; written += kMiB) {
-        for (uint64_t& word : block) {
-            state ^= state << 13;
-            state ^= state >> 7;
-            state ^= state << 17;
-            word = state;
-        }
-        out.write(reinterpret_cast<const char*>(block.data()),
-                  static_cast<std::streamsize>(std::min(kMiB, size - written)));
-    }
-    return static_cast<bool>(out);
-}
 
 RunResult WaitChild(pid_t pid, std::chrono::steady_clock::time_point start) {
     RunResult result;
@@ -138,8 +121,8 @@ int main() {
     std::filesystem::create_directories(downloads);
     std::filesystem::create_directories(folder.path() + "/root");
     if (!zavro::test::WriteFile(packages + "/packages.ini", kCatalog) ||
-        !MakePackage(packages + "/zavro-setup-9.0.0.bin", 256 * kMiB) ||
-        !MakePackage(packages + "/zavro-setup-9.0.1.bin", 16 * kMiB)) {
+        !WriteRandomFile(packages + "/zavro-setup-9.0.0.bin", 256 * kMiB) ||
+        !WriteRandomFile(packages + "/zavro-setup-9.0.1.bin", 16 * kMiB)) {
         return Fail("cannot create the packages in " + packages);
     }
     if (zavro::test::FindProgram("curl").empty() || zavro::test::FindProgram("md5sum").empty()) {

@@ -265,7 +265,6 @@ void CProgressStateMachine::StateInstalling() {
     if (status == zavro::platform::STILL_ACTIVE) return;
     const uint32_t exitCode =
         FullInstallerExitCode(status, InstallerLogPath(m_strInstallerPath, m_settings.download.productCode));
-    m_outcome.installerExitCode = exitCode;
     const int processId = static_cast<int>(m_pInstaller->id());
     if (exitCode == kExitInstallFailure) {
         std::string message;

@@ -48,7 +48,6 @@ struct ProgressOutcome {
     bool needRestart = false;  // the product installer asked for a restart (3010)
     bool installSucceeded = false;
     std::string errorText;  // empty: no error
-    uint32_t installerExitCode = 0;
 };
 
 // What the state machine shows and tells; the wizard's progress page or the unattended runner.
@@ -94,9 +93,6 @@ public:
     int32_t State() const { return m_handOver.State(); }
     const ProgressOutcome& Outcome() const { return m_outcome; }
     const ProgressSettings& Settings() const { return m_settings; }
-
-    // The community opt-in that the finish page applies through the same configuration steps.
-    bool EnableRavenring(bool optIn) { return m_configuration.EnableRavenring(optIn); }
 
     // Service events (on the owning thread, from inside the service's call).
     void ThreatDefMergeCB(int32_t reserved, int32_t status, int32_t count, int32_t index) override;

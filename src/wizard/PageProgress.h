@@ -29,9 +29,6 @@ public:
     void NextPicture() override;
     void PageDone(const ProgressOutcome& outcome) override;
 
-    // The running installation; null before the page was first shown.
-    CProgressStateMachine* StateMachine() const { return m_pStateMachine.get(); }
-
     // The user's choice on community threat sharing, taken from the finish page; applied to the
     // installed product with the post-install configuration.
     void EnableRavenring(bool enable);

@@ -1,10 +1,13 @@
 #include "TempFolder.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace zavro::test {
 
@@ -44,6 +47,25 @@ std::string ReadFile(const std::string& path) {
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(path, ignored);
+}
+
+bool WriteRandomFile(const std::string& path, size_t size) {
+    constexpr size_t kBlock = 1024 * 1024;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<uint64_t> block(kBlock / sizeof(uint64_t));
+    uint64_t state = 0x9E3779B97F4A7C15ull ^ size;
+    for (size_t written = 0; written < size && out; written += kBlock) {
+        for (uint64_t& word : block) {  // xorshift64
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            word = state;
+        }
+        out.write(reinterpret_cast<const char*>(block.data()),
+                  static_cast<std::streamsize>(std::min(kBlock, size - written)));
+    }
+    out.close();
+    return static_cast<bool>(out);
 }
 
 }  // namespace zavro::test

@@ -2,6 +2,7 @@
 // A fresh folder below the system's temporary folder, removed with everything in it when the
 // object goes away.
 
+#include <cstddef>
 #include <string>
 
 namespace zavro::test {
@@ -26,5 +27,8 @@ bool WriteFile(const std::string& path, const std::string& bytes);
 // The whole file; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
+// Writes size pseudo-random bytes, a MiB at a time: nothing gzip, a file system or a transfer
+// could shortcut. The same path and size give the same bytes. False on failure.
+bool WriteRandomFile(const std::string& path, size_t size);
 
 }  // namespace zavro::test

@@ -97,6 +97,14 @@ std::string InstallFixture::BuildPackages() {
     return BuildDir() + "/packages";
 }
 
+void InstallFixture::CopyPackagesBesideTheProduct(const std::string& packages) {
+    for (const auto& entry : fs::directory_iterator(BuildPackages())) {
+        const std::string name = entry.path().filename().string();
+        if (name != "packages.ini" && name != "ZAVROSetup")
+            fs::copy(entry.path(), packages + "/" + name, fs::copy_options::recursive);
+    }
+}
+
 std::string InstallFixture::PackagesWithVersion(const std::string& version) {
     const std::string payload = m_sandbox->scratch() + "/payload-" + version;
     const std::string packages = m_sandbox->scratch() + "/packages-" + version;
@@ -118,11 +126,7 @@ std::string InstallFixture::PackagesWithVersion(const std::string& version) {
         catalog += section;
     }
     WriteFile(packages + "/packages.ini", catalog);
-    for (const auto& entry : fs::directory_iterator(BuildPackages())) {
-        const std::string name = entry.path().filename().string();
-        if (name != "packages.ini" && name != "ZAVROSetup")
-            fs::copy(entry.path(), packages + "/" + name, fs::copy_options::recursive);
-    }
+    CopyPackagesBesideTheProduct(packages);
     return packages;
 }
 
@@ -135,11 +139,7 @@ std::string InstallFixture::PackagesWithoutSoftware() {
     }
     EXPECT_EQ(catalog.find("package      = Software"), std::string::npos) << catalog;
     WriteFile(packages + "/packages.ini", catalog);
-    for (const auto& entry : fs::directory_iterator(BuildPackages())) {
-        const std::string name = entry.path().filename().string();
-        if (name != "packages.ini" && name != "ZAVROSetup")
-            fs::copy(entry.path(), packages + "/" + name, fs::copy_options::recursive);
-    }
+    CopyPackagesBesideTheProduct(packages);
     return packages;
 }
 

@@ -64,6 +64,8 @@ protected:
     std::string PackagesWithVersion(const std::string& version);
     // A publishing folder with the threat definitions only: no "Software" at all.
     std::string PackagesWithoutSoftware();
+    // Copies the build's packages other than the product package and the catalog into packages.
+    static void CopyPackagesBesideTheProduct(const std::string& packages);
 
     // Publishes a folder, serves it with nginx (replacing an earlier service) and writes the
     // operator's UpdateServiceURL value naming it.
