@@ -1,0 +1,129 @@
+#include "SecondAccount.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "TempFolder.h"
+
+extern char** environ;
+
+namespace zavro::test {
+
+namespace {
+
+constexpr const char* kAccountName = "zavro-tester";
+
+std::optional<Account> Lookup() {
+    const passwd* pw = ::getpwnam(kAccountName);
+    if (!pw) return std::nullopt;
+    return Account{pw->pw_uid, pw->pw_gid, kAccountName};
+}
+
+// In a forked child: become the account for good. Returns only on failure.
+bool BecomeAccount(const Account& account) {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(account.gid, account.gid, account.gid) == 0 &&
+           ::setresuid(account.uid, account.uid, account.uid) == 0;
+}
+
+int DecodeStatus(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return -1;
+}
+
+}  // namespace
+
+std::optional<Account> SecondAccount(std::string* why) {
+    if (::geteuid() != 0) {
+        if (why) *why = "the tests do not run as root, so no second account can be made";
+        return std::nullopt;
+    }
+    if (auto account = Lookup()) return account;
+    // Tests run in parallel: one of them creates the account, the others wait for it.
+    const int lock = ::open("/run/zavro-tester.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock >= 0) ::flock(lock, LOCK_EX);
+    std::optional<Account> account = Lookup();
+    if (!account) {
+        const ProgramOutput made = RunProgramSeparately({"/usr/sbin/useradd", "--system", "--no-create-home",
+                                                         "--shell", "/usr/sbin/nologin", kAccountName});
+        account = Lookup();
+        if (!account && why) *why = "useradd " + std::string(kAccountName) + " failed: " + made.err;
+    }
+    if (lock >= 0) ::close(lock);
+    return account;
+}
+
+ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& extraEnv, const std::string& input) {
+    ProgramOutput run;
+    if (argv.empty()) return run;
+    TempFolder folder("zavro-runas");
+    const std::string in = folder.path() + "/stdin", out = folder.path() + "/stdout",
+                      err = folder.path() + "/stderr";
+    std::ofstream(in, std::ios::binary) << input;
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+    environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> args, env;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
+    env.push_back(nullptr);
+
+    const int inFd = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    const int outFd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int errFd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(inFd, STDIN_FILENO);
+        ::dup2(outFd, STDOUT_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        // The account may not enter the test's own folders: start it somewhere neutral.
+        if (::chdir("/") != 0 || !BecomeAccount(account)) ::_exit(125);
+        ::execve(args[0], args.data(), env.data());
+        ::_exit(127);
+    }
+    ::close(inFd);
+    ::close(outFd);
+    ::close(errFd);
+    if (pid < 0) return run;
+    int status = 0;
+    if (::waitpid(pid, &status, 0) == pid) run.exitCode = DecodeStatus(status);
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+
+bool DoAs(const Account& account, const std::function<bool()>& step) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!BecomeAccount(account)) ::_exit(125);
+        ::_exit(step() ? 0 : 1);
+    }
+    if (pid < 0) return false;
+    int status = 0;
+    return ::waitpid(pid, &status, 0) == pid && DecodeStatus(status) == 0;
+}
+
+bool GiveTo(const Account& account, const std::string& path, bool recursive) {
+    if (::lchown(path.c_str(), account.uid, account.gid) != 0) return false;
+    if (!recursive) return true;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(path, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+        if (::lchown(it->path().c_str(), account.uid, account.gid) != 0) return false;
+    }
+    return !ec;
+}
+
+}  // namespace zavro::test

@@ -1,0 +1,40 @@
+#pragma once
+// An ordinary account on this machine, for tests of what another user can do to a program that
+// runs as root: plant links, swap files, call the service, read the process list. The tests run
+// as root; the account is made once (a system account without login or home) and shared by
+// every test.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace zavro::test {
+
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::string name;
+};
+
+// The account "zavro-tester", created when missing. Nothing when it cannot be had (the test does
+// not run as root, useradd is missing or failed); why then says what happened.
+std::optional<Account> SecondAccount(std::string* why = nullptr);
+
+// Runs argv as the account (its user and group, no supplementary groups) with this process's
+// environment plus extraEnv ("NAME=value"), input on standard input; output and error kept apart.
+ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv,
+                    const std::vector<std::string>& extraEnv = {}, const std::string& input = {});
+
+// Runs step in a child process with the account's identity (for small moves: create a link, a
+// file, a folder as that user); true when step returned true.
+bool DoAs(const Account& account, const std::function<bool()>& step);
+
+// Hands path to the account (chown, without following a link); with recursive everything below too.
+bool GiveTo(const Account& account, const std::string& path, bool recursive = false);
+
+}  // namespace zavro::test
