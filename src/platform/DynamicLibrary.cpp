@@ -1,12 +1,42 @@
 #include "platform/DynamicLibrary.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <vector>
 
 #include "platform/ProcessInfo.h"
+#include "platform/TrustedPath.h"
 
 namespace zavro::platform {
+
+namespace {
+
+// The folders the system's loader searches for a library named without a folder, in its order:
+// LD_LIBRARY_PATH, the program's own search path, the system's library folders. (Libraries that
+// only the loader's cache knows elsewhere are not among them.)
+std::vector<std::string> LoaderSearchFolders() {
+    std::vector<std::string> folders;
+    void* program = ::dlopen(nullptr, RTLD_LAZY);
+    if (!program) return folders;
+    Dl_serinfo size{};
+    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+        std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
+        *info = size;
+        if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+            for (unsigned i = 0; i < info->dls_cnt; ++i) folders.emplace_back(info->dls_serpath[i].dls_name);
+        }
+    }
+    ::dlclose(program);
+    return folders;
+}
+
+}  // namespace
 
 std::string SharedLibraryFileName(std::string_view dllName) {
     std::string_view base = dllName;
@@ -62,6 +92,41 @@ bool DynamicLibrary::LoadFromFolder(const std::string& folder, std::string_view 
 
 bool DynamicLibrary::LoadFile(const std::string& path) {
     Release();
+    if (::geteuid() != 0) return Open(path);
+    // A library runs with our rights from the moment it is opened, so a root process opens only a
+    // file that no other account can replace, by the path it checked, and never searches the
+    // current folder for one.
+    if (path.find('/') == std::string::npos) return OpenFromLoaderFolders(path);
+    const bool full = path.front() == '/';
+    std::unique_ptr<char, decltype(&std::free)> real(full ? ::realpath(path.c_str(), nullptr) : nullptr,
+                                                     &std::free);
+    std::string why;
+    if (!full) {
+        why = "it is not a full path";
+    } else if (!real) {
+        why = "it does not exist";
+    } else if (IsTrustedPath(real.get(), &why)) {
+        // The path checked, free of links: nobody can turn it elsewhere before the loader opens it.
+        return Open(real.get());
+    }
+    m_error = path +
+              ": not loaded, as a process running as root loads only a library no other user can change (" +
+              why + ")";
+    return false;
+}
+
+bool DynamicLibrary::OpenFromLoaderFolders(const std::string& fileName) {
+    for (const std::string& folder : LoaderSearchFolders()) {
+        if (folder.empty() || folder.front() != '/') continue;  // "." and relative entries: never
+        const std::string candidate = folder + "/" + fileName;
+        std::error_code ec;
+        if (std::filesystem::exists(candidate, ec)) return LoadFile(candidate);
+    }
+    m_error = fileName + ": not found in the library folders of the system's search";
+    return false;
+}
+
+bool DynamicLibrary::Open(const std::string& path) {
     ::dlerror();
     // RTLD_LOCAL keeps the library's symbols out of the process's global namespace, so two
     // libraries exporting the same names never meet.
