@@ -16,23 +16,33 @@ namespace zavro::platform {
 
 namespace {
 
+// The object this code is part of (the program, or a library such as libquorl): the loader
+// searches for a library it opens by name the way that object's own search path says.
+void* CallingObject() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&CallingObject), &info) && info.dli_fname) {
+        if (void* self = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD)) return self;
+    }
+    return ::dlopen(nullptr, RTLD_LAZY);
+}
+
 // The folders the system's loader searches for a library named without a folder, in its order:
-// LD_LIBRARY_PATH, the program's own search path, the system's library folders. (Libraries that
-// only the loader's cache knows elsewhere are not among them.)
+// LD_LIBRARY_PATH, the calling object's own search path, the system's library folders. (Libraries
+// that only the loader's cache knows elsewhere are not among them.)
 std::vector<std::string> LoaderSearchFolders() {
     std::vector<std::string> folders;
-    void* program = ::dlopen(nullptr, RTLD_LAZY);
-    if (!program) return folders;
+    void* caller = CallingObject();
+    if (!caller) return folders;
     Dl_serinfo size{};
-    if (::dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0) {
+    if (::dlinfo(caller, RTLD_DI_SERINFOSIZE, &size) == 0) {
         std::vector<std::max_align_t> buffer(size.dls_size / sizeof(std::max_align_t) + 1);
         auto* info = reinterpret_cast<Dl_serinfo*>(buffer.data());
         *info = size;
-        if (::dlinfo(program, RTLD_DI_SERINFO, info) == 0) {
+        if (::dlinfo(caller, RTLD_DI_SERINFO, info) == 0) {
             for (unsigned i = 0; i < info->dls_cnt; ++i) folders.emplace_back(info->dls_serpath[i].dls_name);
         }
     }
-    ::dlclose(program);
+    ::dlclose(caller);
     return folders;
 }
 
@@ -116,6 +126,11 @@ bool DynamicLibrary::LoadFile(const std::string& path) {
 }
 
 bool DynamicLibrary::OpenFromLoaderFolders(const std::string& fileName) {
+    // One the process already has (a library it was linked with) brings no new code along.
+    if ((m_handle = ::dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD))) {
+        m_error.clear();
+        return true;
+    }
     for (const std::string& folder : LoaderSearchFolders()) {
         if (folder.empty() || folder.front() != '/') continue;  // "." and relative entries: never
         const std::string candidate = folder + "/" + fileName;
