@@ -109,3 +109,20 @@ TEST(TestSwitchesTest, HonouredOnlyInASandboxRootOwnsAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// The second account runs the build's programs also when the checkout is in a folder only root
+// may enter, as in CI.
+TEST(SecondAccountTest, RunsProgramsItCannotReachFromACopy) {
+    auto account = zavro::test::SecondAccount();
+    if (!account) GTEST_SKIP() << "no second account";
+    TempFolder hidden("zavro-hidden");  // 0700, root's
+    const std::string program = hidden.Child("bin/id");
+    std::filesystem::copy_file("/usr/bin/id", program);
+    const auto run = zavro::test::RunAs(*account, {program, "-u"}, {"ZAVRO_PROBE=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(account->uid) + "\n");
+}
+
+}  // namespace
