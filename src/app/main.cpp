@@ -10,6 +10,7 @@
 #include "app/InstallZAVROApp.h"
 #include "app/WizardLauncher.h"
 #include "log/ClientLog.h"
+#include "platform/PrivateTempFolder.h"
 #include "wizard/InstallWizard.h"
 
 namespace {
@@ -59,6 +60,12 @@ bool Unattended(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Made while this is the only thread, as it changes TEMP for this process and what it starts.
+    std::string privateTempProblem;
+    const auto privateTemp = zavro::platform::PrivateTempFolderWhenElevated(&privateTempProblem);
+    if (!privateTempProblem.empty())
+        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "main", "No private temporary folder can be made: %s.",
+                  privateTempProblem.c_str());
     // Taken before the GUI library removes the options it knows from argv.
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     qInstallMessageHandler(&LogQtMessage);

@@ -1,5 +1,7 @@
 #include "detection/InstallerLogScan.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <charconv>
 #include <optional>
@@ -7,7 +9,9 @@
 
 #include "detection/InstalledProgram.h"
 #include "detection/TextLineReader.h"
+#include "log/ClientLog.h"
 #include "platform/KnownFolders.h"
+#include "platform/PrivateTempFolder.h"
 #include "strings/MfcHelper.h"
 
 namespace {
@@ -19,6 +23,18 @@ constexpr uint32_t IDS_INSTALLER_FAILURE_MARKER = 187;
 std::string FileName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The product installer runs as root and writes its log where TEMP says. Only a log nobody else
+// can have put at that name (or changed) is read back; a missing one needs no word in the log.
+bool MayRead(const std::string& logPath) {
+    std::string why;
+    if (zavro::platform::IsPrivateFile(logPath, &why)) return true;
+    struct stat st {};
+    if (::lstat(logPath.c_str(), &st) == 0)
+        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "InstallerLogScan", "The installer log is not read: %s.",
+                  why.c_str());
+    return false;
 }
 
 }  // namespace
@@ -36,7 +52,7 @@ std::string InstallerLogPath(const std::string& packagePath, int32_t newProductC
 
 bool FindFailureLine(const std::string& logPath, const std::string& marker, std::string& out) {
     // A marker that could not be loaded would match every line.
-    if (marker.empty()) return false;
+    if (marker.empty() || !MayRead(logPath)) return false;
     TextLineReader reader(logPath);
     if (!reader.IsOpen()) return false;
     std::array<std::string, 3> before;  // [0] the line just before, [2] three lines before
@@ -70,6 +86,7 @@ bool FindInstallerLogFailure(const std::string& packagePath, int32_t newProductC
 
 uint32_t FullInstallerExitCode(uint32_t status, const std::string& logPath) {
     static constexpr std::string_view kReturning = "MainEngineThread is returning ";
+    if (!MayRead(logPath)) return status;
     TextLineReader reader(logPath);
     if (!reader.IsOpen()) return status;
     std::optional<uint32_t> last;

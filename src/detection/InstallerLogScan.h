@@ -14,7 +14,9 @@ std::string InstallerLogPath(const std::string& packagePath, int32_t newProductC
 // Reads the installer's log line by line for the failure marker (string 187 of the language,
 // "Return value 3." in English). At the first marker line, out becomes the nearest of the three
 // lines before it that contains "Error", else the third one before it, and the result is true.
-// False (out unchanged) when the log cannot be opened or has no marker line.
+// False (out unchanged) when the log cannot be opened or has no marker line. A log that is not a
+// private file (PrivateTempFolder.h: not a link, belongs to root or this user, in folders nobody
+// else can change) is never read, here and in FullInstallerExitCode.
 bool FindInstallerLogFailure(const std::string& packagePath, int32_t newProductCode, uint16_t language,
                              std::string& out);
 

@@ -1,16 +1,20 @@
 #include "install/DownloadFolder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "log/ClientLog.h"
 #include "platform/EnvironmentStrings.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
+#include "platform/TrustedPath.h"
 
 namespace {
 
@@ -67,4 +71,45 @@ bool EnsureDirectory(std::string path) {
     if (::mkdir(path.c_str(), 0777) == 0) return true;
     zavro::platform::SetLastError(zavro::platform::ErrorFromErrno(errno));
     return false;
+}
+
+bool PrepareDownloadFolder(std::string folder, std::string& why) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    if (folder.empty() || folder.front() != '/') {
+        why = "the download folder \"" + folder + "\" is not an absolute path";
+        return false;
+    }
+    const size_t slash = folder.rfind('/');
+    if (slash > 0 && !EnsureDirectory(folder.substr(0, slash))) {
+        why = "the folder " + folder.substr(0, slash) + " cannot be made";
+        return false;
+    }
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = folder + " cannot be made (" + std::strerror(errno) + ")";
+        return false;
+    }
+    // Looked at through one descriptor, never through a link.
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        why = error == ELOOP || error == ENOTDIR
+                  ? folder + " is a link or not a folder"
+                  : folder + " cannot be opened (" + std::strerror(error) + ")";
+        return false;
+    }
+    struct stat st {};
+    bool ours = false;
+    if (::fstat(fd, &st) != 0) {
+        why = folder + " cannot be examined";
+    } else if (st.st_uid != ::geteuid()) {
+        why = folder + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    } else {
+        ours = true;
+    }
+    if (ours && (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::fchmod(fd, st.st_mode & 0700) != 0) {
+        why = folder + " can be written by other users and cannot be closed to them";
+        ours = false;
+    }
+    ::close(fd);
+    return ours && zavro::platform::IsTrustedPath(folder, &why);
 }

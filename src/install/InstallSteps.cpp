@@ -1,7 +1,9 @@
 #include "install/InstallSteps.h"
 
+#include <sys/stat.h>
+
 #include <cwchar>
-#include <filesystem>
+#include <exception>
 #include <vector>
 
 #include "install/DownloadFolder.h"
@@ -18,6 +20,9 @@ namespace {
 
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr uint32_t kPathChars = 1024;
+// Messages for the error page when a download fails.
+constexpr uint32_t kProductFailureMessage = 403;
+constexpr uint32_t kDefinitionsFailureMessage = 384;
 
 // The HTTP layer's own error codes, the only ones with a text of their own.
 constexpr uint32_t kFirstHttpError = 12000;
@@ -72,21 +77,42 @@ void CInstallSteps::Wait() {
 }
 
 void CInstallSteps::Run() {
-    if (m_nMode == kInstallStepsProduct) {
-        MIQUORLDownloadNow();
-    } else if (m_nMode == kInstallStepsDefinitions) {
-        MIQUORLDownloadTDNow();
+    // The edge of the worker's thread: whatever goes wrong ends as a failed download, never the process.
+    try {
+        if (m_nMode == kInstallStepsProduct) {
+            MIQUORLDownloadNow();
+        } else if (m_nMode == kInstallStepsDefinitions) {
+            MIQUORLDownloadTDNow();
+        }
+    } catch (const std::exception& error) {
+        ReportUnexpectedFailure(error.what());
+    } catch (...) {
+        ReportUnexpectedFailure("unknown exception");
+    }
+}
+
+void CInstallSteps::ReportUnexpectedFailure(const char* what) noexcept {
+    try {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, "CInstallSteps::Run", "The download stopped on an error: %s.",
+                  what);
+        InstallStepsResult failure;
+        failure.state = kStateFailed;
+        failure.errorText = LoadString(m_nMode == kInstallStepsDefinitions ? kDefinitionsFailureMessage
+                                                                           : kProductFailureMessage);
+        if (m_pPage) m_pPage->HandOver(failure);
+    } catch (...) {
+        // The page cannot be told: nothing more can be done on this thread.
     }
 }
 
 bool CInstallSteps::MIQUORLDownloadNow() {
     return Download({"CInstallSteps::MIQUORLDownloadNow", "software", 161, m_settings.version,
-                     kStateProductDownloaded, 403});
+                     kStateProductDownloaded, kProductFailureMessage});
 }
 
 bool CInstallSteps::MIQUORLDownloadTDNow() {
     return Download({"CInstallSteps::MIQUORLDownloadTDNow", "threat definitions", 173, "-2",
-                     kStateDefinitionsDownloaded, 384});
+                     kStateDefinitionsDownloaded, kDefinitionsFailureMessage});
 }
 
 bool CInstallSteps::Download(const Package& package) {
@@ -102,7 +128,17 @@ bool CInstallSteps::Download(const Package& package) {
     const std::u16string status = u"5";
     const std::u16string empty;
 
-    if (!std::filesystem::exists(folder)) EnsureDirectory(folder);
+    std::string why;
+    if (!PrepareDownloadFolder(folder, why)) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, package.context,
+                  "Nothing is downloaded into %s: %s. It must belong to this user alone.", folder.c_str(),
+                  why.c_str());
+        InstallStepsResult refused;
+        refused.state = kStateFailed;
+        refused.errorText = LoadString(package.failureMessageId);
+        if (m_pPage) m_pPage->HandOver(refused);
+        return false;
+    }
 
     std::vector<char16_t> path(kPathChars, u'\0');
     uint32_t httpStatus = 0;
@@ -131,7 +167,8 @@ bool CInstallSteps::Download(const Package& package) {
     InstallStepsResult handOver;
     if (result != 0) {
         const std::string downloaded = zavro::platform::Utf16ToUtf8(path.data());
-        if (!downloaded.empty() && std::filesystem::exists(downloaded)) {
+        struct stat status {};
+        if (!downloaded.empty() && ::lstat(downloaded.c_str(), &status) == 0) {
             ClientLog(LOG_LEVEL_TRACE, kSystem, package.context,
                       "We have downloaded the latest version of the %s.", package.label);
             handOver.path = downloaded;
@@ -158,17 +195,30 @@ uint8_t CInstallSteps::DownloadProgressCB(void* userData, const char16_t*, int32
                                           uint32_t done, int32_t*) {
     auto* self = static_cast<CInstallSteps*>(userData);
     if (!self || !self->m_pPage) return 1;
+    // Called from the update library: nothing may unwind into it. A page that cannot follow the
+    // progress stops the download, which then fails.
+    try {
+        return self->ShowProgress(phase, total, done);
+    } catch (...) {
+        try {
+            ClientLog(LOG_LEVEL_ERROR, kSystem, "CInstallSteps::DownloadProgressCB",
+                      "The progress could not be shown; the download is stopped.");
+        } catch (...) {
+        }
+        return 0;
+    }
+}
+
+uint8_t CInstallSteps::ShowProgress(int32_t phase, int32_t total, uint32_t done) {
     const double totalCount = static_cast<double>(static_cast<uint32_t>(total));
     // A zero total carries no progress: the bar stays where it is.
     if (totalCount > 0) {
-        const double remaining =
-            self->m_pPage->DownloadSpan() * (1.0 - static_cast<double>(done) / totalCount);
-        self->m_pPage->SetDownloadRemaining(remaining);
+        const double remaining = m_pPage->DownloadSpan() * (1.0 - static_cast<double>(done) / totalCount);
+        m_pPage->SetDownloadRemaining(remaining);
     }
-    if (phase == QUORL_STATE_SUCCEEDED) {
-        self->m_pPage->SetProgressBase(self->m_nMode == kInstallStepsDefinitions ? 65 : 25);
-    }
-    return self->m_bContinue ? 1 : 0;
+    if (phase == QUORL_STATE_SUCCEEDED)
+        m_pPage->SetProgressBase(m_nMode == kInstallStepsDefinitions ? 65 : 25);
+    return m_bContinue ? 1 : 0;
 }
 
 std::string HttpStatusText(uint32_t status) {

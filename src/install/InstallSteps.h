@@ -54,6 +54,9 @@ private:
     struct Package;
     void Run();
     bool Download(const Package& package);
+    // Logs an error that escaped the download and hands the page its failure.
+    void ReportUnexpectedFailure(const char* what) noexcept;
+    uint8_t ShowProgress(int32_t phase, int32_t total, uint32_t done);
 
     IInstallStepsPage* m_pPage;
     bool m_bContinue = true;  // never cleared: a started download runs to its end

@@ -12,6 +12,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
+#include "platform/PrivateTempFolder.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
 #include "quorl/quorl.h"
@@ -236,7 +237,14 @@ void CProgressStateMachine::StateProductDownloaded() {
     const std::string commandLine = InstallerCommandLine(m_strInstallerPath, installDir);
     ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "Getting ready to create the installer process with: %s %s",
               m_strInstallerPath.c_str(), commandLine.c_str());
-    // The package has just passed its digest check; its owner may run it.
+    // The package has just passed its digest check. It runs with this process's rights, so it is
+    // started only from where nobody else can have replaced it since.
+    std::string why;
+    if (!zavro::platform::IsPrivateFile(m_strInstallerPath, &why)) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kOnTimer, "The installer is not started: %s.", why.c_str());
+        Fail(zavro::strings::FillPlaceholders(LoadString(IDS_CANNOT_RUN), {m_strInstallerPath}));
+        return;
+    }
     struct stat status {};
     if (::stat(m_strInstallerPath.c_str(), &status) == 0 && !(status.st_mode & S_IXUSR))
         ::chmod(m_strInstallerPath.c_str(), (status.st_mode & 07777) | S_IXUSR);
@@ -409,6 +417,15 @@ void CProgressStateMachine::ApplyDefinitions() {
         ClientLog(LOG_LEVEL_ERROR, kSystem, "CServerConnection::SynchronizeConnectionState",
                   "Failed to get the ServerConnection instance.");
     m_lastEvent = m_lastServiceCheck = std::chrono::steady_clock::now();
+    // The service applies the package as root: it gets only one nobody else can have swapped.
+    std::string why;
+    if (!m_strDefsPath.empty() && !zavro::platform::IsPrivateFile(m_strDefsPath, &why)) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "The definitions are not handed to the service: %s.",
+                  why.c_str());
+        QMetaObject::invokeMethod(
+            this, [this] { OnThreatDefUpdateCompleteCB(0, false); }, Qt::QueuedConnection);
+        return;
+    }
     const bool advised = m_pDefsSinkCoupler && m_pDefsSinkCoupler->Advise(this);
     // Without the sink or a started merge no event would ever end the wait.
     if (!advised ||

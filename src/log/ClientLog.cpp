@@ -80,13 +80,18 @@ void ClientLogError(uint32_t errorCode, int32_t level, const char* system, const
 
 extern "C" int32_t ClientLogCallback(int32_t level, const char16_t* system, const char16_t* context,
                                      const char16_t* message) {
-    auto logger = CClientLogger::Instance();
-    if (!logger || !logger->WouldWrite(level) || !message) return 0;
-    std::u16string text(message, zavro::platform::Utf16Length(message));
-    zavro::platform::TruncateUtf16(text, kMessageChars - 1);
-    logger->Write(level, zavro::platform::Utf16ToUtf8(system),
-                  std::u16string(context ? context : u"", zavro::platform::Utf16Length(context)),
-                  std::move(text));
+    // Called from libraries through a plain function pointer: nothing may unwind into them.
+    try {
+        auto logger = CClientLogger::Instance();
+        if (!logger || !logger->WouldWrite(level) || !message) return 0;
+        std::u16string text(message, zavro::platform::Utf16Length(message));
+        zavro::platform::TruncateUtf16(text, kMessageChars - 1);
+        logger->Write(level, zavro::platform::Utf16ToUtf8(system),
+                      std::u16string(context ? context : u"", zavro::platform::Utf16Length(context)),
+                      std::move(text));
+    } catch (...) {
+        // The record is dropped, as every problem inside the log drops it.
+    }
     return 0;
 }
 

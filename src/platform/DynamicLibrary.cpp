@@ -107,17 +107,12 @@ bool DynamicLibrary::LoadFile(const std::string& path) {
     // file that no other account can replace, by the path it checked, and never searches the
     // current folder for one.
     if (path.find('/') == std::string::npos) return OpenFromLoaderFolders(path);
-    const bool full = path.front() == '/';
-    std::unique_ptr<char, decltype(&std::free)> real(full ? ::realpath(path.c_str(), nullptr) : nullptr,
-                                                     &std::free);
     std::string why;
-    if (!full) {
-        why = "it is not a full path";
-    } else if (!real) {
-        why = "it does not exist";
-    } else if (IsTrustedPath(real.get(), &why)) {
-        // The path checked, free of links: nobody can turn it elsewhere before the loader opens it.
-        return Open(real.get());
+    if (IsTrustedPath(path, &why)) {
+        // Nobody else can change any part of the way now: the loader opens the file just checked.
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+        if (real) return Open(real.get());
+        why = "it cannot be resolved";
     }
     m_error = path +
               ": not loaded, as a process running as root loads only a library no other user can change (" +

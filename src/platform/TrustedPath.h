@@ -9,7 +9,7 @@
 
 namespace zavro::platform {
 
-// True when path is absolute, exists, and it and all of its folders (after resolving links) pass
+// True when path is absolute, exists, and it, all of its folders and every link on the way pass
 // the check. Otherwise false, with why saying which part failed and how, in plain words.
 bool IsTrustedPath(const std::string& path, std::string* why = nullptr);
 

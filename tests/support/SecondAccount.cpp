@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "TempFolder.h"
 
@@ -41,6 +43,23 @@ int DecodeStatus(int status) {
     return -1;
 }
 
+// The shared libraries program links that the account cannot reach (those of the build folder,
+// when the checkout sits in a folder only root may enter), as ldd lists them.
+std::vector<std::string> UnreachableLibraries(const Account& account, const std::string& program) {
+    std::vector<std::string> libraries;
+    const ProgramOutput listing = RunProgramSeparately({FindProgram("ldd"), program});
+    std::istringstream lines(listing.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const size_t arrow = line.find("=> /");
+        if (arrow == std::string::npos) continue;
+        std::string path = line.substr(arrow + 3);
+        path = path.substr(0, path.find(' '));
+        if (!DoAs(account, [&] { return ::access(path.c_str(), R_OK) == 0; })) libraries.push_back(path);
+    }
+    return libraries;
+}
+
 }  // namespace
 
 std::optional<Account> SecondAccount(std::string* why) {
@@ -68,14 +87,37 @@ ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv
     ProgramOutput run;
     if (argv.empty()) return run;
     TempFolder folder("zavro-runas");
+    // A program of the build folder the account cannot reach (a checkout in a folder only root may
+    // enter) runs from a copy, with the build's libraries beside it.
+    std::vector<std::string> command = argv;
+    std::vector<std::string> environmentExtra = extraEnv;
+    if (!DoAs(account, [&] { return ::access(argv[0].c_str(), X_OK) == 0; })) {
+        const std::string copies = folder.Child("programs");
+        std::filesystem::create_directories(copies);
+        std::error_code ec;
+        for (const auto& library : UnreachableLibraries(account, argv[0])) {
+            std::filesystem::copy_file(library,
+                                       copies + "/" + std::filesystem::path(library).filename().string(), ec);
+        }
+        command[0] = copies + "/" + std::filesystem::path(argv[0]).filename().string();
+        std::filesystem::copy_file(argv[0], command[0], ec);
+        environmentExtra.push_back("LD_LIBRARY_PATH=" + copies);
+    }
+    ::chmod(folder.path().c_str(), 0755);
     const std::string in = folder.path() + "/stdin", out = folder.path() + "/stdout",
                       err = folder.path() + "/stderr";
     std::ofstream(in, std::ios::binary) << input;
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
-    environment.insert(environment.end(), extraEnv.begin(), extraEnv.end());
+    // The extra variables replace those of the same name.
+    std::vector<std::string> environment = environmentExtra;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string variable(*entry);
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        bool replaced = false;
+        for (const auto& extra : environmentExtra) replaced = replaced || extra.rfind(name, 0) == 0;
+        if (!replaced) environment.push_back(variable);
+    }
     std::vector<char*> args, env;
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    for (const auto& arg : command) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     for (const auto& entry : environment) env.push_back(const_cast<char*>(entry.c_str()));
     env.push_back(nullptr);

@@ -27,6 +27,8 @@ std::optional<Account> SecondAccount(std::string* why = nullptr);
 
 // Runs argv as the account (its user and group, no supplementary groups) with this process's
 // environment plus extraEnv ("NAME=value"), input on standard input; output and error kept apart.
+// A program the account cannot reach where it is (a checkout in a folder only root may enter) runs
+// from a copy, with the build's shared libraries beside it; arguments must name places it can reach.
 ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv,
                     const std::vector<std::string>& extraEnv = {}, const std::string& input = {});
 

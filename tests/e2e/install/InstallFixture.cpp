@@ -320,12 +320,25 @@ std::string InstallFixture::ConfigFolder() const {
     return m_sandbox->root() + "/var/lib/Ostrel Software/AntiMalware";
 }
 
-std::string InstallFixture::DownloadFolder() const {
-    return m_sandbox->root() + "/tmp/Downloads";
+std::string InstallFixture::TemporaryFolder() const {
+    return m_sandbox->root() + "/tmp";
+}
+
+std::vector<std::string> InstallFixture::PrivateTemporaryFolders() const {
+    std::vector<std::string> folders;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(TemporaryFolder(), ec)) {
+        if (entry.path().filename().string().rfind("zavro-setup.", 0) == 0) folders.push_back(entry.path());
+    }
+    return folders;
 }
 
 std::string InstallFixture::ProductInstallerLog() const {
-    return ReadFile(m_sandbox->root() + "/tmp/OstrelZAVROInstaller.log");
+    for (const std::string& folder : PrivateTemporaryFolders()) {
+        if (FileExists(folder + "/OstrelZAVROInstaller.log"))
+            return ReadFile(folder + "/OstrelZAVROInstaller.log");
+    }
+    return {};
 }
 
 std::string InstallFixture::ProductInstallerError() const {
@@ -410,10 +423,11 @@ void InstallFixture::ExpectProductInstalled(const std::string& version) const {
 }
 
 void InstallFixture::ExpectNoInstallerLeftInDownloads() const {
-    if (!fs::exists(DownloadFolder())) return;
-    for (const auto& entry : fs::directory_iterator(DownloadFolder())) {
-        EXPECT_NE(entry.path().filename().string().rfind("ZAVROSetup", 0), 0u)
-            << "the downloaded installer was left behind: " << entry.path();
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(TemporaryFolder(), ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        EXPECT_NE(it->path().filename().string().rfind("ZAVROSetup", 0), 0u)
+            << "the downloaded installer was left behind: " << it->path();
     }
 }
 

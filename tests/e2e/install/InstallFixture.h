@@ -97,8 +97,12 @@ protected:
 
     std::string InstallDir() const;
     std::string ConfigFolder() const;
-    std::string DownloadFolder() const;
-    // The product installer's own log.
+    // The sandbox's system temporary folder, below which zavro-setup makes its private one.
+    std::string TemporaryFolder() const;
+    // The private temporary folders zavro-setup made there that are still there.
+    std::vector<std::string> PrivateTemporaryFolders() const;
+    // The product installer's own log, in the private temporary folder of a zavro-setup that still
+    // runs (it goes with the folder at the end); empty when there is none.
     std::string ProductInstallerLog() const;
     // The "Error ..." line right before the product installer log's "Return value 3.".
     std::string ProductInstallerError() const;
@@ -112,7 +116,7 @@ protected:
     void ExpectNothingInstalled() const;
     // The package's files in the install folder, the version in the installer database, the service.
     void ExpectProductInstalled(const std::string& version) const;
-    // The downloaded product package did not stay in the download folder.
+    // The downloaded product package did not stay in any temporary folder.
     void ExpectNoInstallerLeftInDownloads() const;
     // Whether the reboot command was asked for (ZAVRO_REBOOT records it).
     bool RestartAsked() const;

@@ -2,6 +2,8 @@
 // definitions from the reference update service, the real product installer, the product service
 // it starts, and what the installer leaves on the machine for each outcome.
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <regex>
@@ -9,9 +11,11 @@
 #include <vector>
 
 #include "InstallFixture.h"
+#include "SwappingAccount.h"
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
 #include "support/BuildPaths.h"
+#include "support/SecondAccount.h"
 #include "support/TempFolder.h"
 
 namespace zavro::test {
@@ -161,20 +165,30 @@ TEST_P(SetupInstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {
     m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "fail");
     ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
     const Ending ending = Run(GetParam());
-    const std::string message = ProductInstallerError();
-    ASSERT_EQ(message.rfind("Error 1603. ", 0), 0u) << ProductInstallerLog();
+    std::string message;
     if (IsWizard()) {
         ASSERT_EQ(ending.page, kPageError) << RecordsText();
         const std::string displayed = "Error occurred during transfer. Message displayed: ";
         const std::string record = RecordContaining(displayed);
         ASSERT_NE(record, "") << RecordsText();
-        EXPECT_EQ(record.substr(record.find(displayed) + displayed.size()), message);
+        message = record.substr(record.find(displayed) + displayed.size());
+        // The wizard is still up, and so is its private folder with the installer's log.
+        EXPECT_EQ(message, ProductInstallerError()) << ProductInstallerLog();
     } else {
         EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
-        EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kInstallStages[1],
-                                                          kFailedPrefix + message + kFailedSuffix}))
-            << ending.output;
+        ASSERT_EQ(ending.lines.size(), 3u) << ending.output;
+        EXPECT_EQ(ending.lines[0], kInstallStages[0]);
+        EXPECT_EQ(ending.lines[1], kInstallStages[1]);
+        const std::string final = ending.finalLine();
+        const std::string prefix = kFailedPrefix, suffix = kFailedSuffix;
+        ASSERT_EQ(final.rfind(prefix, 0), 0u) << final;
+        ASSERT_TRUE(final.ends_with(suffix)) << final;
+        message = final.substr(prefix.size(), final.size() - prefix.size() - suffix.size());
+        // The installer's log went with the private folder when the run ended.
+        EXPECT_EQ(PrivateTemporaryFolders(), std::vector<std::string>{});
     }
+    // The product installer's own line before its "Return value 3.", read back from its log.
+    EXPECT_EQ(message.rfind("Error 1603. ", 0), 0u) << message;
     ExpectNothingInstalled();
     EXPECT_FALSE(RestartAsked());
 }
@@ -305,6 +319,70 @@ TEST_F(SetupUnattendedTest, AnInterferingProgramKeepsActiveProtectionOff) {
         << RecordsText();
     EXPECT_EQ(RecordContaining("Active protection enabled"), "");
     EXPECT_FALSE(FileExists(ConfigFolder() + "/APConfig.xml")) << "the service was asked to enable it";
+}
+
+// Another account on the machine goes after the elevated installation through the shared temporary
+// folder, as pkexec leaves it (no TEMP or TMPDIR): it makes the download folder first and swaps
+// whatever root downloads there for files of its own (a script that notes who ran it and then
+// runs root's genuine package, so nothing looks amiss; definitions with a file of its own), and
+// plants the product installer's log. The installation goes on as if none of it were there.
+TEST_F(SetupUnattendedTest, AnotherAccountsDownloadFolderAndPlantedLogAreNeverUsed) {
+    std::string why;
+    const auto account = SecondAccount(&why);
+    if (!account) GTEST_SKIP() << why;
+    m_sandbox->SetEnv("TEMP", std::nullopt);
+    m_sandbox->SetEnv("TMPDIR", std::nullopt);
+    ::chmod(fs::path(m_sandbox->root()).parent_path().c_str(), 0755);
+    ::chmod(m_sandbox->root().c_str(), 0755);
+    ::chmod(TemporaryFolder().c_str(), 01777);
+
+    const std::string downloads = TemporaryFolder() + "/Downloads";
+    const std::string ranAs = downloads + "/.ran-as";
+    ASSERT_TRUE(DoAs(*account, [&] {
+        return ::mkdir(downloads.c_str(), 0777) == 0 && ::chmod(downloads.c_str(), 0777) == 0;
+    }));
+    const std::string genuine = downloads + "/.genuine-ZAVROSetup";
+    ASSERT_TRUE(WriteFile(downloads + "/.installer", "#!/bin/sh\nid -u > '" + ranAs + "'\nchmod 755 '" +
+                                                         genuine + "'\nexec '" + genuine + "' \"$@\"\n"));
+    ::chmod((downloads + "/.installer").c_str(), 0755);
+    const std::string theirDefinitions = m_sandbox->scratch() + "/their-definitions";
+    fs::create_directories(theirDefinitions);
+    ASSERT_TRUE(WriteFile(theirDefinitions + "/planted.sig", "the other account's file"));
+    const ProgramOutput packed = Tool("tqte-pack", {"full", "--version", "999", "--date", "2026-01-01",
+                                                    "--out", downloads + "/.definitions", theirDefinitions});
+    ASSERT_EQ(packed.exitCode, 0) << packed.err;
+    ASSERT_TRUE(GiveTo(*account, downloads, true));
+    const std::string plantedLog = TemporaryFolder() + "/OstrelZAVROInstaller.log";
+    const std::string planted =
+        "Error 1603. Planted by another user.\nReturn value 3.\nMainEngineThread is returning 1603\n";
+    ASSERT_TRUE(DoAs(*account, [&] { return WriteFile(plantedLog, planted); }));
+
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    Ending ending;
+    std::string swapped;
+    {
+        SwappingAccount swapper(*account, downloads, [&](const std::string& name) {
+            return downloads + (name == "ZAVROSetup" ? "/.installer" : "/.definitions");
+        });
+        ASSERT_TRUE(swapper.Watching());
+        ending = Run(RunMode::Quiet);
+        swapped = swapper.Swapped();
+    }
+    EXPECT_FALSE(FileExists(ranAs)) << "the other account's script ran as user " << ReadFile(ranAs);
+    EXPECT_EQ(swapped, "") << "root downloaded into the other account's folder";
+    EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
+    ExpectProductInstalled("5.1.0");
+    EXPECT_FALSE(FileExists(InstallDir() + "/Definitions/planted.sig"));
+    EXPECT_TRUE(FileExists(InstallDir() + "/Definitions/signatures.sig"));
+    const ProgramOutput definitions = Tool("tqam", {"def-version"});
+    EXPECT_EQ(definitions.out.rfind("100 ", 0), 0u) << definitions.out << definitions.err;
+    // The planted log was neither written over nor taken for the installer's.
+    EXPECT_EQ(ReadFile(plantedLog), planted);
+    struct stat st {};
+    EXPECT_EQ(::lstat(plantedLog.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, account->uid);
+    EXPECT_EQ(PrivateTemporaryFolders(), std::vector<std::string>{}) << "the private folder stayed";
 }
 
 INSTANTIATE_TEST_SUITE_P(, SetupInstallTest, ::testing::Values(RunMode::Wizard, RunMode::Quiet), ModeName);

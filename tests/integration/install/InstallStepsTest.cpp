@@ -3,10 +3,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -18,6 +20,7 @@
 #include "strings/MfcHelper.h"
 #include "support/LogFileText.h"
 #include "support/QuorlService.h"
+#include "support/SecondAccount.h"
 #include "support/TestSandbox.h"
 #include "support/TinyproxyServer.h"
 
@@ -235,6 +238,70 @@ TEST_F(InstallStepsTest, ProxyIsUsedOnlyWhenAProxyServerWasGiven) {
     RecordingPage badPort;
     RunWorker(badPort, kInstallStepsProduct, settings);
     EXPECT_EQ(badPort.State(), kStateFailed);
+}
+
+// Another account (a real second one) made the download folder first, in a temporary folder
+// everybody may use, to swap what root downloads there: nothing is downloaded into it.
+TEST_F(InstallStepsTest, ADownloadFolderAnotherAccountMadeFirstIsNeverUsed) {
+    std::string why;
+    const auto account = SecondAccount(&why);
+    if (!account) GTEST_SKIP() << why;
+    ::chmod(std::filesystem::path(m_sandbox.root()).parent_path().c_str(), 0755);
+    ::chmod(m_temp.c_str(), 01777);
+    ASSERT_TRUE(DoAs(*account, [&] {
+        return ::mkdir(Downloads().c_str(), 0777) == 0 && ::chmod(Downloads().c_str(), 0777) == 0;
+    }));
+    for (const auto& [mode, message] :
+         {std::pair{kInstallStepsProduct, 403u}, {kInstallStepsDefinitions, 384u}}) {
+        SCOPED_TRACE(mode);
+        RecordingPage page;
+        RunWorker(page, mode, Settings());
+        std::string expected;
+        ASSERT_TRUE(MfcHelper::LoadStringSafely(message, expected));
+        EXPECT_EQ(page.State(), kStateFailed);
+        EXPECT_EQ(page.ErrorText(), expected);
+        EXPECT_EQ(page.InstallerPath(), "");
+        EXPECT_EQ(page.DefsPath(), "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Downloads()));
+    EXPECT_FALSE(m_service->AccessLogContains("package=")) << "nothing is even asked for";
+}
+
+// A page that cannot take the first result handed to it.
+class PageFailingOnce : public RecordingPage {
+public:
+    void HandOver(const InstallStepsResult& result) override {
+        if (!m_failed) {
+            m_failed = true;
+            throw std::runtime_error("the page cannot take it");
+        }
+        RecordingPage::HandOver(result);
+    }
+
+private:
+    bool m_failed = false;
+};
+
+// Whatever goes wrong on the worker's thread ends as a failed download the page learns of, never
+// the whole process.
+TEST_F(InstallStepsTest, AnErrorOnTheWorkersThreadEndsAsAFailedDownload) {
+    std::string expected;
+    ASSERT_TRUE(MfcHelper::LoadStringSafely(403, expected));
+    {
+        SCOPED_TRACE("the page fails to take the result");
+        PageFailingOnce page;
+        RunWorker(page, kInstallStepsProduct, Settings());
+        EXPECT_EQ(page.State(), kStateFailed);
+        EXPECT_EQ(page.ErrorText(), expected);
+    }
+    {
+        SCOPED_TRACE("a download folder whose name the system refuses");
+        m_sandbox.SetEnv("TEMP", "/" + std::string(256, 'x'));
+        RecordingPage page;
+        RunWorker(page, kInstallStepsProduct, Settings());
+        EXPECT_EQ(page.State(), kStateFailed);
+        EXPECT_EQ(page.ErrorText(), expected);
+    }
 }
 
 TEST(HttpStatusText, UsesTheHttpLayersTextOrTheBareStatus) {

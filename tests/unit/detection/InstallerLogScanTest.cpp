@@ -1,12 +1,16 @@
-// The product installer's log after a failure: its name, its encodings, and the line picked.
+// The product installer's log after a failure: its name, its encodings, the line picked, and
+// never a log someone else could have put in its place.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
 
 #include "detection/InstallerLogScan.h"
 #include "platform/Utf.h"
+#include "support/SecondAccount.h"
 #include "support/TempFolder.h"
 #include "support/TestSandbox.h"
 
@@ -114,6 +118,49 @@ TEST_F(InstallerLogScanTest, WholeExitCodeComesFromTheLogWhenItsLowByteMatches) 
         std::filesystem::remove(log);
         if (!c.text.empty()) ASSERT_TRUE(WriteFile(log, c.text));
         EXPECT_EQ(FullInstallerExitCode(c.status, log), c.code);
+    }
+}
+
+// The product installer runs as root; its log is read back as root. Another account (a real
+// second one) plants logs where a root process could be led to read one.
+TEST_F(InstallerLogScanTest, ALogAnotherAccountCouldHavePutThereIsNotRead) {
+    std::string why;
+    const auto account = zavro::test::SecondAccount(&why);
+    if (!account) GTEST_SKIP() << why;
+    namespace fs = std::filesystem;
+    ::chmod(fs::path(m_sandbox->root()).parent_path().c_str(), 0755);
+    const std::string kLog = "Error 1603. Planted.\nReturn value 3.\nMainEngineThread is returning 1603\n";
+    const std::string shared = m_sandbox->scratch() + "/shared";  // like /tmp
+    fs::create_directories(shared);
+    ::chmod(shared.c_str(), 01777);
+    const std::string own = m_sandbox->scratch() + "/own";  // root's alone
+    fs::create_directories(own);
+    ASSERT_TRUE(WriteFile(own + "/installer.log", kLog));
+
+    ASSERT_TRUE(zavro::test::DoAs(*account, [&] { return WriteFile(shared + "/planted.log", kLog); }));
+    ASSERT_TRUE(zavro::test::DoAs(*account, [&] {
+        return ::symlink((own + "/installer.log").c_str(), (shared + "/link.log").c_str()) == 0;
+    }));
+    ASSERT_TRUE(
+        zavro::test::DoAs(*account, [&] { return ::mkdir((shared + "/theirs").c_str(), 0755) == 0; }));
+    ASSERT_TRUE(WriteFile(shared + "/theirs/installer.log", kLog));  // root's file, their folder
+
+    const struct {
+        const char* name;
+        std::string log;
+        bool read;
+    } cases[] = {
+        {"root's log in root's folder", own + "/installer.log", true},
+        {"the other account's log in a shared folder", shared + "/planted.log", false},
+        {"the other account's link to root's log", shared + "/link.log", false},
+        {"root's log in the other account's folder", shared + "/theirs/installer.log", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string out = "unchanged";
+        EXPECT_EQ(FindFailureLine(c.log, "Return value 3.", out), c.read);
+        EXPECT_EQ(out, c.read ? "Error 1603. Planted." : "unchanged");
+        EXPECT_EQ(FullInstallerExitCode(67, c.log), c.read ? 1603u : 67u);
     }
 }
 

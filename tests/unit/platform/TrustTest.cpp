@@ -51,6 +51,15 @@ protected:
         ::chmod(m_folder.Child("group-writable.so").c_str(), 0664);
         // link.so: root's link in root's folder, to a file in the open folder.
         std::filesystem::create_symlink(m_folder.Child("open/lib.so"), m_folder.Child("link.so"));
+        // their-link.so: the other account's link in the sticky folder to root's own file: they
+        // can point it elsewhere at any time.
+        std::filesystem::create_symlink(m_folder.Child("owned/lib.so"),
+                                        m_folder.Child("sticky/their-link.so"));
+        ::lchown(m_folder.Child("sticky/their-link.so").c_str(), m_account.uid, m_account.gid);
+        // chain.so: root's link to that link.
+        std::filesystem::create_symlink(m_folder.Child("sticky/their-link.so"), m_folder.Child("chain.so"));
+        // relative.so: root's relative link with ".." to root's file.
+        std::filesystem::create_symlink("../owned/lib.so", m_folder.Child("sticky/relative.so"));
         // good-link.so: a link to root's own file.
         std::filesystem::create_symlink(m_folder.Child("owned/lib.so"), m_folder.Child("good-link.so"));
     }
@@ -65,6 +74,9 @@ TEST_F(TrustedPathTest, OnlyPathsNoOtherAccountCanChangeAreTrusted) {
         {"root's file in root's folders", "owned/lib.so", true},
         {"root's link to root's file", "good-link.so", true},
         {"root's file in a sticky folder", "sticky/lib.so", true},
+        {"root's relative link to root's file", "sticky/relative.so", true},
+        {"the other account's link to root's file", "sticky/their-link.so", false},
+        {"root's link through the other account's link", "chain.so", false},
         {"a file in a folder every user may write", "open/lib.so", false},
         {"root's link into such a folder", "link.so", false},
         {"a file in the other account's folder", "theirs/lib.so", false},
@@ -106,6 +118,23 @@ TEST(TestSwitchesTest, HonouredOnlyInASandboxRootOwnsAlone) {
     sandbox.SetEnv("ZAVRO_ROOT", std::nullopt);
     EXPECT_FALSE(TestSwitchesAllowed());
     EXPECT_FALSE(TestSwitch("ZAVRO_REBOOT").has_value()) << "the real system";
+}
+
+}  // namespace
+
+namespace {
+
+// The second account runs the build's programs also when the checkout is in a folder only root
+// may enter, as in CI.
+TEST(SecondAccountTest, RunsProgramsItCannotReachFromACopy) {
+    auto account = zavro::test::SecondAccount();
+    if (!account) GTEST_SKIP() << "no second account";
+    TempFolder hidden("zavro-hidden");  // 0700, root's
+    const std::string program = hidden.Child("bin/id");
+    std::filesystem::copy_file("/usr/bin/id", program);
+    const auto run = zavro::test::RunAs(*account, {program, "-u"}, {"ZAVRO_PROBE=1"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, std::to_string(account->uid) + "\n");
 }
 
 }  // namespace
