@@ -41,12 +41,14 @@ uint32_t RefusalError(uint32_t exitCode) {
     return ERROR_ACCESS_DENIED;
 }
 
-// The sandbox as a root process may be given it: by its real path, so that no link can be turned
-// elsewhere later, and only when root owns it and every folder above it.
+// The sandbox as a root process may be given it: only when root owns it and every folder and link
+// on the way, and then by its real path, which nobody can turn elsewhere later.
 std::optional<std::string> SandboxForRoot(std::string* why) {
     const std::string root = SandboxRoot();
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr), &std::free);
-    if (real && SandboxFitForRoot()) return std::string(real.get());
+    if (SandboxFitForRoot()) {
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(root.c_str(), nullptr), &std::free);
+        if (real) return std::string(real.get());
+    }
     if (why)
         *why = "The sandbox folder " + root +
                " cannot be used with administrator rights: it and every folder above it must belong to root "

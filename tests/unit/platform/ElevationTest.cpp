@@ -73,8 +73,13 @@ TEST_F(ElevationTest, SandboxThatRootMustNotWorkInIsNotHandedOn) {
     const std::string open = folder.Child("open");
     std::filesystem::create_directories(open);
     ::chmod(open.c_str(), 0777);
+    // The other account's link to root's own sandbox: they could point it elsewhere at any time.
+    const std::string link = folder.Child("their-link");
+    std::filesystem::create_symlink(m_sandbox->root(), link);
+    zavro::test::GiveTo(*account, link);
     const std::pair<const char*, std::string> cases[] = {
         {"a sandbox the other account owns", theirs},
+        {"the other account's link to root's sandbox", link},
         {"root's sandbox inside the other account's folder", theirs + "/inside"},
         {"a sandbox every user may write", open},
     };
