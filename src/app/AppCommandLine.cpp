@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <system_error>
 
 #include "app/InstallZAVROApp.h"
@@ -71,6 +72,14 @@ bool TakesValue(int32_t option) {
     return false;
 }
 
+// The line as it was written, without its end ("\n" or "\r\n"); empty at the end of input.
+std::string FirstInputLine(std::istream& input) {
+    std::string line;
+    std::getline(input, line);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
+
 bool PathExists(const std::string& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
@@ -105,7 +114,11 @@ bool CAppCommandLine::IsOptionWord(const std::string& word, std::string& optionT
 void CAppCommandLine::ParseCommandLine(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string optionText;
-        const bool isFlag = IsOptionWord(arguments[i], optionText);
+        // "-" would be an option word without a name, which changes nothing; after /PROXYPASSWORD
+        // it is the value that stands for the first line of standard input.
+        const bool passwordOnInput =
+            m_nPendingOption == kProxyPassword && arguments[i] == kStandardInputValue;
+        const bool isFlag = !passwordOnInput && IsOptionWord(arguments[i], optionText);
         ParseParam(isFlag ? optionText : arguments[i], isFlag, i + 1 == arguments.size());
     }
 }
@@ -162,7 +175,8 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
             m_bProxyUserGiven = true;
             break;
         case kProxyPassword:
-            m_strProxyPassword = value;
+            m_bProxyPasswordOnInput = param == kStandardInputValue;
+            m_strProxyPassword = m_bProxyPasswordOnInput ? std::string() : value;
             break;
         case kProxyAuthType:
             m_strProxyAuthType = value;
@@ -195,7 +209,7 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     app.m_strProxyPort = m_strProxyPort;
     app.m_strProxyUser = m_strProxyUser;
     app.m_bProxyUserGiven = m_bProxyUserGiven;
-    app.m_strProxyPassword = m_strProxyPassword;
+    app.m_strProxyPassword = m_bProxyPasswordOnInput ? FirstInputLine(std::cin) : m_strProxyPassword;
     app.m_strProxyAuthType = m_strProxyAuthType;
 
     const std::string& path = app.m_strProgramPath;

@@ -29,6 +29,10 @@ public:
         kUnattended,      // "Q"       /Q: install without a window
     };
 
+    // The value of /PROXYPASSWORD that stands for the first line of standard input, so that the
+    // password need not show on a command line, where every user of the machine can read it.
+    static constexpr const char* kStandardInputValue = "-";
+
     // The install folder starts as the application's current one (the default folder).
     explicit CAppCommandLine(const std::string& installDir);
 
@@ -38,7 +42,8 @@ public:
     // One argument: for an option, param is the text after its "/" or "-".
     void ParseParam(const std::string& param, bool isFlag, bool isLast);
 
-    // Copies the results into the application object; false when start-up must end (help shown).
+    // Copies the results into the application object, reading the proxy password from standard
+    // input when the command line asked for that; false when start-up must end (help shown).
     bool ApplyTo(CInstallZAVROApp& app) const;
 
     // The key that an option text selects; kNone when it matches none.
@@ -58,6 +63,7 @@ public:
     bool m_bProxyUserGiven = false;
     std::string m_strProxyUser;
     std::string m_strProxyPassword;
+    bool m_bProxyPasswordOnInput = false;  // "/PROXYPASSWORD -"
     std::string m_strProxyAuthType = "BASIC";
     bool m_bUpdate = false;
     std::string m_strVendor;

@@ -100,7 +100,7 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
         if (m_bUnattended)
             m_nExitCode = RunElevatedCopy();
         else
-            RelaunchWithElevation(std::string());
+            RelaunchWithElevation({});
         return false;
     }
     if (m_bUnattended) {

@@ -39,9 +39,9 @@ public:
     // the upgrade and downgrade flags, version, vendor and the interfering programs. True when the
     // product service or the registry identified the installed product.
     bool _DetermineUpdate();
-    // Starts an elevated copy with this process's settings (extra first) and shuts this one down;
-    // false, with the reason logged, when the copy could not be started.
-    bool RelaunchWithElevation(const std::string& extra);
+    // Starts an elevated copy with this process's settings (the arguments in extra first) and
+    // shuts this one down; false, with the reason logged, when the copy could not be started.
+    bool RelaunchWithElevation(const std::vector<std::string>& extra);
     // For an unattended run: the elevated copy, waited for; its exit code, or 1603 when it could
     // not be started.
     int RunElevatedCopy();

@@ -11,46 +11,47 @@
 
 namespace {
 
-// The copy reads its options as the system splits a command line; the program's name in front
-// only makes the line complete.
-std::vector<std::string> RelaunchArguments(const CInstallZAVROApp& app, const std::string& extra) {
-    std::vector<std::string> arguments =
-        zavro::platform::SplitCommandLine("zavro-setup " + zavro::app::BuildRelaunchParameters(app, extra));
-    arguments.erase(arguments.begin());
-    return arguments;
+// Why the copy could not start, when the elevation said more than its error code.
+void LogReason(const std::string& why, const char* context) {
+    if (!why.empty()) ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", context, "%s", why.c_str());
 }
 
 }  // namespace
 
 int CInstallZAVROApp::RunElevatedCopy() {
     using namespace zavro::platform;
-    const std::vector<std::string> arguments = RelaunchArguments(*this, std::string());
+    const zavro::app::RelaunchRequest request = zavro::app::BuildRelaunchRequest(*this, {});
     // The elevated copy must be able to take the single-instance lock.
     m_pInstanceMutex.reset();
     uint32_t error = ERROR_SUCCESS;
+    std::string why;
     std::unique_ptr<Process> copy =
-        Process::StartArguments(ElevationCommand(m_strProgramPath, arguments), std::string(), &error);
+        LaunchElevated(m_strProgramPath, request.arguments, request.input, &error, &why);
     if (!copy) {
+        LogReason(why, "CInstallZAVROApp::RunElevatedCopy");
         ClientLogError(error, LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RunElevatedCopy",
                        "The installer could not be started as an Administrator.");
         std::fprintf(stderr,
                      "zavro-setup: the installation needs administrator rights, and the elevated copy could "
-                     "not be started.\n");
+                     "not be started.%s%s\n",
+                     why.empty() ? "" : " ", why.c_str());
         return 1603;
     }
     copy->Wait(-1);
     return static_cast<int>(copy->ExitCode());
 }
 
-bool CInstallZAVROApp::RelaunchWithElevation(const std::string& extra) {
+bool CInstallZAVROApp::RelaunchWithElevation(const std::vector<std::string>& extra) {
     using namespace zavro::platform;
-    std::vector<std::string> arguments = RelaunchArguments(*this, extra);
+    const zavro::app::RelaunchRequest request = zavro::app::BuildRelaunchRequest(*this, extra);
 
     // The elevated copy must be able to take the single-instance lock.
     m_pInstanceMutex.reset();
 
-    const uint32_t error = StartElevated(m_strProgramPath, arguments);
+    std::string why;
+    const uint32_t error = StartElevated(m_strProgramPath, request.arguments, request.input, &why);
     if (error != ERROR_SUCCESS) {
+        LogReason(why, "CInstallZAVROApp::RelaunchWithElevation");
         ClientLogError(
             error, LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RelaunchWithElevation",
             "ShellExecuteEx failed while attempting to run as an Administrator.  The Installer may "

@@ -6,6 +6,7 @@
 #include "incompat/IncompatiblePrograms.h"
 #include "log/ClientLog.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Utf.h"
 
@@ -71,6 +72,16 @@ bool CheckForIncompatibles(std::list<std::string>& list, const InstallFolderQuer
     bool inDefinitions =
         !productDefinitions.empty() && Loaded(library.LoadFromFolder(productDefinitions, kLibraryName),
                                               library, (productDefinitions + "/" + kLibraryName).c_str());
+    if (!inDefinitions && zavro::platform::IsProcessElevated()) {
+        // The current folder and the program's own are the user's to fill: with administrator
+        // rights the product's install folder is the only place the library may come from.
+        ClientLogError(
+            zavro::platform::ERROR_MOD_NOT_FOUND, LOG_LEVEL_ERROR, kSystem, kContext,
+            "Load of dll [%s] from the product's install folder failed. Cannot check for incompatible "
+            "programs.",
+            kLibraryByName);
+        return false;
+    }
     if (!inDefinitions)
         inDefinitions =
             Loaded(library.LoadFromFolder(kDefinitionsFolder, kLibraryName), library, kLibraryInDefinitions);

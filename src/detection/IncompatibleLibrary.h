@@ -13,9 +13,10 @@ namespace ClientUtils {
 // The product's install folder, as the product service reports it; false when it cannot tell.
 using InstallFolderQuery = std::function<bool(std::string& folder)>;
 
-// Loads "./Definitions/libIncompatiblePrograms.so" (relative to the current folder), else
-// "libIncompatiblePrograms.so" beside the program or from the normal library search, hands it the
-// log callback, and lets it check with the data file "<install folder>/Definitions/incompats.dat"
+// Loads "<install folder>/Definitions/libIncompatiblePrograms.so", else (only without
+// administrator rights) "./Definitions/libIncompatiblePrograms.so" relative to the current folder,
+// else "libIncompatiblePrograms.so" beside the program or from the normal library search; hands it
+// the log callback and lets it check with the data file "<install folder>/Definitions/incompats.dat"
 // (or "<install folder>/incompats.dat" when the library was found by name). True when the library
 // reported interfering programs; their names are appended to list in the library's order. A
 // missing library or export counts as nothing found.

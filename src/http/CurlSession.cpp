@@ -13,6 +13,7 @@
 #include "http/CurlErrorMap.h"
 #include "http/HttpErrors.h"
 #include "platform/LastError.h"
+#include "platform/TestSwitches.h"
 
 namespace zavro::http {
 
@@ -49,13 +50,13 @@ constexpr long kBaseSeconds = 120;
 constexpr uint64_t kSlowestLineBytesPerSecond = 4096;
 constexpr long kUnknownSizeSeconds = 6 * 60 * 60;
 
-// A positive number of seconds from the environment, for tests.
-std::optional<long> SecondsFromEnvironment(const char* name) {
-    const char* text = std::getenv(name);
+// A positive number of seconds from a test switch.
+std::optional<long> SecondsFromTestSwitch(const char* name) {
+    const std::optional<std::string> text = platform::TestSwitch(name);
     if (!text) return std::nullopt;
     char* end = nullptr;
-    const long seconds = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || seconds <= 0) return std::nullopt;
+    const long seconds = std::strtol(text->c_str(), &end, 10);
+    if (end == text->c_str() || *end != '\0' || seconds <= 0) return std::nullopt;
     return seconds;
 }
 
@@ -67,8 +68,8 @@ SessionTimeouts TimeoutsFor(uint64_t expectedBytes) {
         expectedBytes == 0 ? kUnknownSizeSeconds
                            : kBaseSeconds + static_cast<long>(std::min<uint64_t>(
                                                 expectedBytes / kSlowestLineBytesPerSecond, LONG_MAX / 2));
-    if (auto stall = SecondsFromEnvironment("ZAVRO_HTTP_STALL_SECONDS")) timeouts.stallSeconds = *stall;
-    if (auto total = SecondsFromEnvironment("ZAVRO_HTTP_TIMEOUT_SECONDS")) timeouts.totalSeconds = *total;
+    if (auto stall = SecondsFromTestSwitch("ZAVRO_HTTP_STALL_SECONDS")) timeouts.stallSeconds = *stall;
+    if (auto total = SecondsFromTestSwitch("ZAVRO_HTTP_TIMEOUT_SECONDS")) timeouts.totalSeconds = *total;
     return timeouts;
 }
 

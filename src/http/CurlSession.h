@@ -31,8 +31,9 @@ struct SessionTimeouts {
 
 // The limits for a body of at most expectedBytes (0: unknown). The overall limit is two
 // minutes plus the time the body needs at 4 KiB/s (32 kbit/s, slower than any working line),
-// and six hours when the size is unknown. ZAVRO_HTTP_STALL_SECONDS and
-// ZAVRO_HTTP_TIMEOUT_SECONDS (positive numbers) replace the stall window and the overall limit.
+// and six hours when the size is unknown. Inside a test sandbox the switches
+// ZAVRO_HTTP_STALL_SECONDS and ZAVRO_HTTP_TIMEOUT_SECONDS (positive numbers) replace the stall
+// window and the overall limit.
 SessionTimeouts TimeoutsFor(uint64_t expectedBytes);
 
 class CurlSession {

@@ -4,11 +4,13 @@
 #include <sys/wait.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/TestSwitches.h"
 
 extern char** environ;
 
@@ -23,10 +25,10 @@ uint32_t Fail(uint32_t code) {
 }  // namespace
 
 uint32_t RestartMachine() {
-    const char* override = std::getenv("ZAVRO_REBOOT");
+    const std::optional<std::string> override = TestSwitch("ZAVRO_REBOOT");
     std::vector<const char*> argv;
-    if (override && *override) {
-        argv = {"/bin/sh", "-c", override, nullptr};
+    if (override) {
+        argv = {"/bin/sh", "-c", override->c_str(), nullptr};
     } else {
         argv = {"systemctl", "reboot", nullptr};
     }

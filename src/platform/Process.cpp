@@ -165,15 +165,16 @@ std::unique_ptr<Process> Process::StartApplication(const std::string& applicatio
 }
 
 std::unique_ptr<Process> Process::StartArguments(std::vector<std::string> args,
-                                                 const std::string& workingFolder, uint32_t* error) {
+                                                 const std::string& workingFolder, uint32_t* error,
+                                                 int standardInput) {
     const std::string program = args.empty() ? std::string() : args.front();
     const bool searchPath = program.find('/') == std::string::npos;
-    return Spawn(program, searchPath, std::move(args), workingFolder, error);
+    return Spawn(program, searchPath, std::move(args), workingFolder, error, standardInput);
 }
 
 std::unique_ptr<Process> Process::Spawn(const std::string& program, bool searchPath,
                                         std::vector<std::string> args, const std::string& workingFolder,
-                                        uint32_t* error) {
+                                        uint32_t* error, int standardInput) {
     uint32_t ignored = 0;
     uint32_t& err = error ? *error : ignored;
     err = ERROR_SUCCESS;
@@ -189,6 +190,7 @@ std::unique_ptr<Process> Process::Spawn(const std::string& program, bool searchP
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingFolder.c_str());
+    if (standardInput >= 0) posix_spawn_file_actions_adddup2(&actions, standardInput, STDIN_FILENO);
     // Our open files (logs, registry databases, locks) are none of the child's business.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;

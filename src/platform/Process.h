@@ -43,9 +43,11 @@ public:
                                                      const std::string& workingFolder, uint32_t* error);
 
     // Starts a program with arguments already split (argv[0] the program, searched in PATH when it
-    // has no "/"); otherwise as Start.
+    // has no "/"); otherwise as Start. A standardInput descriptor (not -1) becomes the child's
+    // standard input in place of ours.
     static std::unique_ptr<Process> StartArguments(std::vector<std::string> arguments,
-                                                   const std::string& workingFolder, uint32_t* error);
+                                                   const std::string& workingFolder, uint32_t* error,
+                                                   int standardInput = -1);
 
     // The exit code; STILL_ACTIVE (259) while the process runs. A process ended by a signal
     // reports 128 + the signal number, as shells do.
@@ -61,7 +63,8 @@ private:
     Process(pid_t pid, std::vector<std::string> arguments);
     static std::unique_ptr<Process> Spawn(const std::string& program, bool searchPath,
                                           std::vector<std::string> arguments,
-                                          const std::string& workingFolder, uint32_t* error);
+                                          const std::string& workingFolder, uint32_t* error,
+                                          int standardInput = -1);
     // Collects the end without blocking; true once the process has ended.
     bool Poll();
 

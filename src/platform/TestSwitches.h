@@ -13,6 +13,10 @@ namespace zavro::platform {
 // and, for a process running as root, names a folder owned by root that no other user can write.
 bool TestSwitchesAllowed();
 
+// True when ZAVRO_ROOT names a folder a root process may work in: one owned by root that no other
+// user can write. A process about to start a root process checks it before handing the sandbox on.
+bool SandboxFitForRoot();
+
 // The switch's value when it is set, not empty and test switches are allowed; else nothing.
 std::optional<std::string> TestSwitch(const char* name);
 

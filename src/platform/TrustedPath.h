@@ -13,4 +13,8 @@ namespace zavro::platform {
 // the check. Otherwise false, with why saying which part failed and how, in plain words.
 bool IsTrustedPath(const std::string& path, std::string* why = nullptr);
 
+// The check as a root process makes it, whoever asks: every part must belong to root. For a
+// process about to hand a path to a root process.
+bool IsTrustedByRoot(const std::string& path, std::string* why = nullptr);
+
 }  // namespace zavro::platform

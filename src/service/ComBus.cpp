@@ -1,5 +1,7 @@
 #include "service/ComBus.h"
 
+#include <unistd.h>
+
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QStringList>
@@ -10,6 +12,7 @@
 
 #include "log/ClientLog.h"
 #include "platform/Apartment.h"
+#include "platform/TestSwitches.h"
 #include "service/CallTimeouts.h"
 #include "service/ComError.h"
 
@@ -31,9 +34,12 @@ const QString kConnectionName = QStringLiteral("zavro-service-bus");
 std::mutex g_busLock;
 std::string g_busAddress;  // the ZAVRO_SERVICE_BUS the connection was made for
 
+// A private bus in ZAVRO_SERVICE_BUS is an ordinary user's own business; a root process takes
+// it only inside a test sandbox, lest it ask someone else's service for what to load or trust.
 std::string WantedAddress() {
     const char* address = std::getenv("ZAVRO_SERVICE_BUS");
-    return address ? address : "";
+    if (!address || (::geteuid() == 0 && !TestSwitchesAllowed())) return {};
+    return address;
 }
 
 // The object's own interfaces as its introspection lists them (the bus's standard ones left out).

@@ -13,8 +13,9 @@
 
 namespace zavro::service {
 
-// The connection to the service's bus: the address in ZAVRO_SERVICE_BUS when set, else the
-// system bus. Re-established on the next use after the bus went away.
+// The connection to the service's bus: the address in ZAVRO_SERVICE_BUS when set (for a root
+// process only inside a test sandbox), else the system bus. Re-established on the next use after
+// the bus went away.
 QDBusConnection ServiceBus();
 
 // The unique name owning busName. S_FALSE (owner empty) when the name has no owner,

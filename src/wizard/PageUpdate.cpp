@@ -111,5 +111,5 @@ void CPageUpdate::OnOK() {
     }
     // The elevated copy starts on the license page; a refused relaunch leaves this page open.
     App().m_nStartPage = kStartOnLicense;
-    if (App().RelaunchWithElevation(std::string())) EndHost(kEndRelaunched);
+    if (App().RelaunchWithElevation({})) EndHost(kEndRelaunched);
 }

@@ -16,7 +16,9 @@
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/LogFileText.h"
+#include "support/PlantedLibrary.h"
 #include "support/RecordedLog.h"
+#include "support/SecondAccount.h"
 #include "support/TestSandbox.h"
 
 namespace {
@@ -145,8 +147,10 @@ TEST_F(IncompatibleProgramsTest, ShippedDataFileIsReadable) {
     library.setCallback(nullptr);
 }
 
-// The loader tries ./Definitions first, then the library search; each finds its own data file.
+// Without administrator rights (a setup program in update mode) the loader tries the install folder,
+// ./Definitions, then the library search; each finds its own data file.
 TEST_F(IncompatibleProgramsTest, LoaderFindsTheLibraryAndItsDataFile) {
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
     const std::string install = m_sandbox->scratch() + "/install";
     std::filesystem::create_directories(install + "/Definitions");
     std::filesystem::copy_file(BuildDir() + "/lib/libIncompatiblePrograms.so",
@@ -192,6 +196,60 @@ TEST_F(IncompatibleProgramsTest, LoaderFindsTheLibraryAndItsDataFile) {
             "\tIncompatiblePrograms\tCheckForIncompatibles:\tFound Only Beside: /opt/sophos-av exists."),
         std::string::npos)
         << text;
+}
+
+// With administrator rights the library comes from the product's install folder or from nowhere:
+// not from ./Definitions of the current folder, not by name (the build's copy could be found so
+// here), and not from an install folder another account can change.
+TEST_F(IncompatibleProgramsTest, ElevatedLoaderTakesTheLibraryOnlyFromTheInstallFolder) {
+    ASSERT_EQ(::geteuid(), 0u) << "the tests run as root";
+    const std::string cwd = m_sandbox->scratch() + "/cwd";
+    ASSERT_TRUE(PlantLibrary(cwd + "/Definitions/libIncompatiblePrograms.so"));
+    ASSERT_TRUE(WriteFile(cwd + "/Definitions/incompats.dat", DataFile(m_processName)));
+    const std::string installed = m_sandbox->scratch() + "/installed";
+    std::filesystem::create_directories(installed + "/Definitions");
+    std::filesystem::copy_file(BuildDir() + "/lib/libIncompatiblePrograms.so",
+                               installed + "/Definitions/libIncompatiblePrograms.so");
+    ASSERT_TRUE(WriteFile(installed + "/Definitions/incompats.dat", DataFile(m_processName)));
+    struct Case {
+        const char* name;
+        std::string installFolder;  // empty: the service cannot tell
+        bool found;
+    };
+    std::vector<Case> cases = {{"no install folder known", "", false},
+                               {"root's install folder", installed, true}};
+    std::string why;
+    auto account = SecondAccount(&why);
+    const std::string theirs = m_sandbox->scratch() + "/theirs";
+    if (account) {
+        ASSERT_TRUE(PlantLibrary(theirs + "/Definitions/libIncompatiblePrograms.so", *account));
+        GiveTo(*account, theirs, true);
+        cases.push_back({"an install folder the other account owns", theirs, false});
+    }
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(cwd);
+    {
+        CClientLoggerInit logInit;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            std::list<std::string> list;
+            EXPECT_EQ(ClientUtils::CheckForIncompatibles(list,
+                                                         [&c](std::string& out) {
+                                                             out = c.installFolder;
+                                                             return !out.empty();
+                                                         }),
+                      c.found);
+            EXPECT_EQ(list.size(), c.found ? 3u : 0u);
+            EXPECT_FALSE(WasLoaded(cwd + "/Definitions/libIncompatiblePrograms.so"));
+            if (account) EXPECT_FALSE(WasLoaded(theirs + "/Definitions/libIncompatiblePrograms.so"));
+        }
+    }
+    std::filesystem::current_path(previous);
+    EXPECT_NE(
+        ReadLogText(SandboxLogFile(m_sandbox->root()))
+            .find("\tClientUtils::CheckForIncompatibles:\tLoad of dll [libIncompatiblePrograms.so] from the "
+                  "product's install folder failed. Cannot check for incompatible programs."),
+        std::string::npos);
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ namespace {
 
 // The library is found by name (the current folder has no Definitions folder), so its data file is
 // the one directly in the install folder; without the service's answer the path is relative and
-// the current folder's file is read instead.
+// the current folder's file is read instead. (A setup program without administrator rights, as in
+// update mode: with them, the install folder is the only place the library may come from.)
 TEST_F(ServiceTest, IncompatibleProgramsAreCheckedWithTheServicesInstallFolder) {
+    m_sandbox.SetEnv("ZAVRO_EUID", "1000");
     const std::string install = m_sandbox.root() + "/opt/ZAVRO";
     std::filesystem::create_directories(m_sandbox.root() + "/opt/sophos-av");
     ASSERT_TRUE(WriteFile(install + "/incompats.dat", "[Sophos Anti-Virus]\npath = /opt/sophos-av\n"));

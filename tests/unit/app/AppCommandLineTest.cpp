@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <memory>
+#include <sstream>
 
 #include "app/AppCommandLine.h"
 #include "app/InstallZAVROApp.h"
@@ -150,6 +152,56 @@ TEST_F(CommandLineTest, ProxyDetailsAndFlagsAreCopied) {
     EXPECT_EQ(m_app->m_strProxyAuthType, "BASIC");
     EXPECT_FALSE(m_app->m_bProxyUserGiven);
     EXPECT_FALSE(m_app->m_bNoLaunch);
+}
+
+// "/PROXYPASSWORD -" keeps the password off the command line: it is the first line of standard input,
+// taken as it stands, and nothing in it is read as an option.
+TEST_F(CommandLineTest, PasswordFromStandardInput) {
+    struct InputCase {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string password;
+        std::string user;
+    };
+    const InputCase cases[] = {
+        {"option-like words",
+         {"/PROXYPASSWORD", "-"},
+         "Pa55 word /I /tmp/evil\nsecond line\n",
+         "Pa55 word /I /tmp/evil",
+         ""},
+        {"blanks at the edges, a CR LF end",
+         {"/PROXYPASSWORD", "-"},
+         "  edges kept \r\n",
+         "  edges kept ",
+         ""},
+        {"no end of line", {"/PROXYPASSWORD", "-"}, "last", "last", ""},
+        {"nothing on the input", {"/PROXYPASSWORD", "-"}, "", "", ""},
+        {"a later password wins",
+         {"/PROXYPASSWORD", "-", "/PROXYPASSWORD", "given"},
+         "unread\n",
+         "given",
+         ""},
+        {"a later input wins", {"/PROXYPASSWORD", "given", "/PROXYPASSWORD", "-"}, "read\n", "read", ""},
+        {"only the password reads the input",
+         {"/PROXYUSER", "-", "/PROXYPASSWORD", "x"},
+         "unread\n",
+         "x",
+         ""},
+    };
+    for (const InputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::istringstream input(c.input);
+        std::streambuf* standardInput = std::cin.rdbuf(input.rdbuf());
+        const bool applied = Run(c.arguments);
+        std::cin.rdbuf(standardInput);
+        ASSERT_TRUE(applied);
+        EXPECT_EQ(m_app->m_strProxyPassword, c.password);
+        EXPECT_EQ(m_app->m_strProxyUser, c.user);
+        EXPECT_EQ(m_app->m_strInstallDir, "/opt/Ostrel Software/ZAVRO");
+    }
 }
 
 TEST_F(CommandLineTest, VendorAndVersion) {
