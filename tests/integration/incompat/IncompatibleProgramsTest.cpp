@@ -57,8 +57,10 @@ protected:
         std::filesystem::create_directories(root + "/var/lib/dpkg");
         std::filesystem::create_directories(root + "/opt/sophos-av");
         ASSERT_TRUE(WriteFile(root + "/var/lib/dpkg/status", kDpkgStatus));
-        // A running process with a name of its own.
-        m_processName = "zfakeshield" + std::to_string(::getpid());
+        // A running process with a name of its own: short enough that the system's 15-character
+        // command name keeps the whole process id, so two tests running at once never match each
+        // other's.
+        m_processName = "zfshield" + std::to_string(::getpid());
         const std::string program = m_sandbox->scratch() + "/" + m_processName;
         std::filesystem::copy_file("/bin/sleep", program);
         ASSERT_TRUE(m_process.Start({program, "60"}, m_sandbox->scratch() + "/sleep.out"));
