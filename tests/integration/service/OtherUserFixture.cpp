@@ -106,6 +106,16 @@ void OtherUserTest::ExpectOthersOnlyRead() {
         if (command[0] == "scan") EXPECT_THAT(run.out, ::testing::HasSubstr("scan state 107 (final)"));
     }
     EXPECT_NE(StateOnDisk(), before) << "root's calls should have changed it";
+
+    // On disk, too, the service configuration (it can hold the proxy's password) is root's alone,
+    // while the product's window still reads whether active protection is on.
+    OpenToAccount(fs::path(ConfigFile("ServiceConfig.xml")).parent_path());
+    const auto readable = [&](const std::string& name) {
+        const std::string path = ConfigFile(name);
+        return DoAs(*m_account, [&] { return ::access(path.c_str(), R_OK) == 0; });
+    };
+    EXPECT_FALSE(readable("ServiceConfig.xml"));
+    EXPECT_TRUE(readable("APConfig.xml"));
 }
 
 std::map<std::string, std::string> OtherUserTest::StateOnDisk() const {

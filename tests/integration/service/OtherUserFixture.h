@@ -35,7 +35,8 @@ protected:
 
     // With tqamd running: every root-only command is refused to the second account with
     // E_ACCESSDENIED and changes nothing on disk, every reading command works for it, and root's
-    // commands all work (root's scan gets its events).
+    // commands all work (root's scan gets its events). The stored service configuration is not
+    // readable by the second account on disk either.
     void ExpectOthersOnlyRead();
 
     // Every file the service keeps (configuration folder, definitions, the engine's call record)
