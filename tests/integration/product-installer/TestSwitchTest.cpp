@@ -42,7 +42,9 @@ TEST_F(ProductPackageTest, TestSwitchesWorkOnlyInASandboxRootOwns) {
         const auto run = Install(Package(), "fail");
         EXPECT_EQ(run.exitCode, c.honoured ? kStatusFailure : 0) << LogText();
         EXPECT_EQ(FileExists(calls), c.honoured) << ReadFile(calls);
-        if (!c.honoured) EXPECT_EQ(Uninstall().exitCode, 0);
+        if (!c.honoured) {
+            EXPECT_EQ(Uninstall().exitCode, 0);
+        }
         ::chmod(root.c_str(), 0755);
         ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
         ExpectNothingInstalled();

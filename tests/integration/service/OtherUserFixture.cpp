@@ -103,7 +103,9 @@ void OtherUserTest::ExpectOthersOnlyRead() {
     for (const auto& command : rootOnly) {
         const ProgramOutput run = TqamAsRoot(command);
         EXPECT_EQ(run.exitCode, 0) << command[0] << " " << command.back() << ": " << run.err;
-        if (command[0] == "scan") EXPECT_THAT(run.out, ::testing::HasSubstr("scan state 107 (final)"));
+        if (command[0] == "scan") {
+            EXPECT_THAT(run.out, ::testing::HasSubstr("scan state 107 (final)"));
+        }
     }
     EXPECT_NE(StateOnDisk(), before) << "root's calls should have changed it";
 

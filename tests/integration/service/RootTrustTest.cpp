@@ -85,7 +85,9 @@ TEST_F(OtherUserTest, FaultsAreTakenOnlyFromASandboxRootOwns) {
         const ProgramOutput fresh = Tqam({"defs-fresh"});
         EXPECT_EQ(folder.exitCode, c.honoured ? 1 : 0) << c.sandbox << ": " << folder.err;
         EXPECT_EQ(fresh.exitCode, c.honoured ? 1 : 0) << c.sandbox << ": " << fresh.err;
-        if (c.honoured) EXPECT_THAT(folder.err + fresh.err, HasSubstr("0x80004005"));
+        if (c.honoured) {
+            EXPECT_THAT(folder.err + fresh.err, HasSubstr("0x80004005"));
+        }
         m_service->Kill();
     }
     ::chmod(root.c_str(), 0755);
