@@ -29,6 +29,15 @@ bool TqamdProcess::Start(std::string& error) {
 
 int TqamdProcess::Terminate() {
     if (m_process.pid() > 0 && m_process.IsRunning()) ::kill(m_process.pid(), SIGTERM);
+    // A service that does not stop would hold the test for ever.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (m_process.IsRunning()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            Kill();
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return m_process.Wait();
 }
 

@@ -18,7 +18,8 @@ public:
 
     // Starts tqamd and waits (up to 10 s) until it owns its name; false with error otherwise.
     bool Start(std::string& error);
-    // SIGTERM and the exit status (tqamd releases its name and exits 0).
+    // SIGTERM and the exit status (tqamd releases its name and exits 0); -1 when it has not
+    // ended within 30 s, and is then killed.
     int Terminate();
     // Ends it at once, as a crash would.
     void Kill();

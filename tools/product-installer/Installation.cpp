@@ -19,6 +19,7 @@
 #include "detection/InstallerLogScan.h"
 #include "platform/InstanceLock.h"
 #include "platform/KnownFolders.h"
+#include "platform/TestSwitches.h"
 
 namespace zavro::product {
 
@@ -35,8 +36,7 @@ struct Outcome {
 
 Outcome ReadOutcome() {
     Outcome outcome;
-    const char* value = std::getenv("ZAVRO_PRODUCT_OUTCOME");
-    const std::string text = value ? value : "";
+    const std::string text = platform::TestSwitch("ZAVRO_PRODUCT_OUTCOME").value_or("");
     if (text.empty() || text == "success") return outcome;
     if (text == "restart") {
         outcome.restart = true;
@@ -108,7 +108,13 @@ private:
 bool Installer::Step(const char* action, const std::function<bool(std::string&)>& body) {
     m_log->ActionStart(action);
     std::string error;
-    bool ok = body(error);
+    bool ok = false;
+    try {
+        ok = body(error);
+    } catch (const std::exception& e) {
+        // A step that throws fails like any other, so that everything before it is undone.
+        error = e.what();
+    }
     if (ok && m_outcome.failAt == action) {
         ok = false;
         error =

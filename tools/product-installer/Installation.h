@@ -20,7 +20,8 @@ inline constexpr const char* kInstallerLockName = "Global\\ZAVROProductInstaller
 // Installs the product carried by the package file at packagePath (this running program).
 // Tests choose an outcome with ZAVRO_PRODUCT_OUTCOME: "restart" (exit 3010 after a complete
 // installation), "fail" (fail at the very end, so that everything is undone) or "fail:<Action>"
-// (fail at the end of that step, e.g. fail:InstallFiles).
+// (fail at the end of that step, e.g. fail:InstallFiles). It is a test switch
+// (platform/TestSwitches.h): outside a sandbox it changes nothing.
 int RunInstallation(const InstallerCommandLine& commandLine, const std::string& packagePath);
 
 }  // namespace zavro::product

@@ -137,6 +137,8 @@ WHAT IT DOES
   Everything is unpacked into a staging folder first and moved into place at the end; a failure
   undoes every step, leaving the machine as it was. An upgrade replaces the product's files,
   keeps the files the product made itself (threat definitions) and the configuration folder.
+  The package may carry only plain files and folders: a link, a device node or other special
+  file, or a set-user-ID or set-group-ID file in it makes the installation fail.
   With ZAVRO_ROOT set, every path lies in that sandbox: a folder outside it is taken as a path
   below it, and the service is started on the bus ZAVRO_SERVICE_BUS names (not at all without).
 

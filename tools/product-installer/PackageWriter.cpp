@@ -69,12 +69,13 @@ bool AddEntry(struct archive* out, const fs::path& path, const std::string& name
     archive_entry_set_gid(entry.get(), 0);
     archive_entry_set_uname(entry.get(), "root");
     archive_entry_set_gname(entry.get(), "root");
-    std::string linkTarget;
-    if (S_ISLNK(st.st_mode)) {
-        linkTarget = fs::read_symlink(path).string();
-        archive_entry_set_symlink(entry.get(), linkTarget.c_str());
-    } else if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-        error = "only files, folders and symbolic links can be packed: " + path.string();
+    // What the installer refuses is not packed either.
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        error = "only files and folders can be packed: " + path.string();
+        return false;
+    }
+    if (st.st_mode & (S_ISUID | S_ISGID)) {
+        error = "a set-user-ID or set-group-ID file cannot be packed: " + path.string();
         return false;
     }
     if (archive_write_header(out, entry.get()) != ARCHIVE_OK) {

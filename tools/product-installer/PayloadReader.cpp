@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,6 +68,30 @@ bool HasDotDot(const std::string& name) {
         start = end + 1;
     }
     return false;
+}
+
+// What makes an entry unfit to install as root, in words for the error; empty when it is a plain
+// file or folder. A link would make later steps read or write whatever it points at (the unit
+// is rewritten in place, the system files are copied), a device node or FIFO gives access to
+// hardware or blocks its readers, and a set-user-ID or set-group-ID file gives whoever runs it
+// root's (or a group's) rights.
+std::string UnfitEntryKind(struct archive_entry* entry) {
+    switch (archive_entry_filetype(entry)) {
+        case AE_IFREG:
+        case AE_IFDIR:
+            break;
+        case AE_IFLNK:
+            return "a symbolic link";
+        case AE_IFCHR:
+        case AE_IFBLK:
+            return "a device node";
+        case AE_IFIFO:
+            return "a FIFO";
+        default:
+            return "a special file";
+    }
+    if (archive_entry_mode(entry) & (S_ISUID | S_ISGID)) return "a set-user-ID or set-group-ID file";
+    return {};
 }
 
 using ArchivePtr = std::unique_ptr<struct archive, int (*)(struct archive*)>;
@@ -146,6 +171,10 @@ bool ExtractPayload(const std::string& packagePath, const PayloadLocation& locat
         }
         if (archive_entry_hardlink(entry) != nullptr) {
             error = "the payload holds a hard link, which is not supported: " + name;
+            return false;
+        }
+        if (const std::string unfit = UnfitEntryKind(entry); !unfit.empty()) {
+            error = "the payload holds " + unfit + ", which is never installed: " + name;
             return false;
         }
         archive_entry_set_pathname(entry, (stagingFolder + "/" + name).c_str());

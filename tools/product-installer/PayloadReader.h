@@ -8,8 +8,10 @@
 namespace zavro::product {
 
 // Extracts files/ and system/ of the payload into stagingFolder (which must exist) and returns
-// package.ini's text. Entries outside those folders, absolute paths, ".." and links that lead
-// out are refused, so a damaged or hostile payload cannot write anywhere else.
+// package.ini's text. Only plain files and folders are installed: entries outside those folders,
+// absolute paths, "..", symbolic and hard links, device nodes and other special files, and
+// set-user-ID or set-group-ID files are refused, so a damaged or hostile payload can neither
+// write nor read anywhere else nor hand out rights.
 bool ExtractPayload(const std::string& packagePath, const PayloadLocation& location,
                     const std::string& stagingFolder, std::string& packageIni, std::string& error);
 

@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/TestSwitches.h"
+
 extern char** environ;
 
 namespace zavro::product {
@@ -63,12 +65,11 @@ ServiceControl::ServiceControl(const ProductLayout& layout, Logger log)
     : m_layout(layout), m_log(std::move(log)) {}
 
 bool ServiceControl::UsesSystemd() const {
-    return !InSandbox() || !Env("ZAVRO_SYSTEMCTL").empty();
+    return !InSandbox() || platform::TestSwitch("ZAVRO_SYSTEMCTL").has_value();
 }
 
 bool ServiceControl::RunSystemctl(const std::vector<std::string>& args, std::string& error) {
-    std::string program = Env("ZAVRO_SYSTEMCTL");
-    if (program.empty()) program = "systemctl";
+    std::string program = platform::TestSwitch("ZAVRO_SYSTEMCTL").value_or("systemctl");
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
@@ -170,7 +171,14 @@ bool ServiceControl::StartDetached(const std::string& program, const std::string
         return false;
     }
     const std::string output = m_layout.serviceOutput;
-    fs::create_directories(fs::path(output).parent_path());
+    std::error_code ec;
+    fs::create_directories(fs::path(output).parent_path(), ec);
+    if (ec) {
+        error = "cannot create the folder of " + output + ": " + ec.message();
+        ::close(pidPipe[0]);
+        ::close(pidPipe[1]);
+        return false;
+    }
     const pid_t child = ::fork();
     if (child < 0) {
         error = std::string("cannot start the service: ") + std::strerror(errno);
@@ -218,7 +226,6 @@ bool ServiceControl::StartDetached(const std::string& program, const std::string
     if (!WaitForBusName(busAddress, kServiceBusName, kStartTimeoutMs, [pid] { return ProcessAlive(pid); })) {
         const bool alive = ProcessAlive(pid);
         if (alive) ::kill(pid, SIGKILL);
-        std::error_code ec;
         fs::remove(m_layout.servicePidFile, ec);
         error = alive ? "the service did not register " + std::string(kServiceBusName) + " on its bus in time"
                       : "the service ended right after its start (its output: " + output + ")";

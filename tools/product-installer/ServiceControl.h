@@ -1,7 +1,8 @@
 #pragma once
-// Starting and stopping the product service. On a real system systemd runs it (systemctl, or the
-// program ZAVRO_SYSTEMCTL names); in a sandbox the installer starts it itself as a detached
-// background process on the private bus ZAVRO_SERVICE_BUS names and records its pid.
+// Starting and stopping the product service. On a real system systemd runs it (systemctl); in a
+// sandbox the installer starts it itself as a detached background process on the private bus
+// ZAVRO_SERVICE_BUS names and records its pid, unless the test switch ZAVRO_SYSTEMCTL names a
+// program to run in systemctl's place.
 
 #include <functional>
 #include <string>

@@ -2,6 +2,7 @@
 // the setup program as  ZAVROSetup -s -v"INSTALLDIR=\"FOLDER\" /qn /norestart".
 
 #include <QCoreApplication>
+#include <exception>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -26,7 +27,14 @@ int main(int argc, char** argv) {
     }
     // The service's bus is watched through Qt D-Bus, which wants an application object.
     QCoreApplication app(argc, argv);
-    if (commandLine.action == InstallerAction::Uninstall) return RunUninstallation(commandLine.purge);
-    const std::string self = zavro::platform::ProgramPath();
-    return RunInstallation(commandLine, self.empty() ? std::string(argv[0]) : self);
+    const bool uninstall = commandLine.action == InstallerAction::Uninstall;
+    try {
+        if (uninstall) return RunUninstallation(commandLine.purge);
+        const std::string self = zavro::platform::ProgramPath();
+        return RunInstallation(commandLine, self.empty() ? std::string(argv[0]) : self);
+    } catch (const std::exception& e) {
+        // The steps catch their own failures; this is the last resort for what lies between them.
+        std::cerr << "ZAVROSetup: Error: " << e.what() << "\n";
+        return uninstall ? 1 : kExitInstallFailure;
+    }
 }

@@ -112,6 +112,14 @@ private:
     Waiter& m_waiter;
 };
 
+// The failed call's own error when the service gave one (a refusal, a time-out), else otherwise.
+std::string CallFailure(const std::string& otherwise) {
+    const ServiceCallError& error = LastServiceCallError();
+    return error.hr == 0 ? otherwise
+                         : error.where + " failed with " + zavro::platform::HResultText(error.hr) + " (" +
+                               error.detail + ")";
+}
+
 template <class Coupler, class Printer>
 WatchResult Watch(const std::function<bool()>& start, int timeoutSeconds, std::string& detail) {
     Waiter waiter;
@@ -119,13 +127,11 @@ WatchResult Watch(const std::function<bool()>& start, int timeoutSeconds, std::s
     Coupler coupler;
     CServerConnectionInstance::Current()->SubscribeStateChanges(&waiter);
     WatchResult result = WatchResult::Failed;
+    ClearLastServiceCallError();
     if (!coupler.Advise(&printer)) {
-        detail = "the service's events cannot be received (no connection to the service)";
-    } else if (!start()) {
-        const ServiceCallError& error = LastServiceCallError();
-        detail = error.hr == 0 ? std::string("the service did not start the work")
-                               : error.where + " failed with " + zavro::platform::HResultText(error.hr) +
-                                     " (" + error.detail + ")";
+        detail = CallFailure("the service's events cannot be received (no connection to the service)");
+    } else if (ClearLastServiceCallError(); !start()) {
+        detail = CallFailure("the service did not start the work");
     } else {
         result = waiter.Run(timeoutSeconds, detail);
     }

@@ -1,6 +1,7 @@
 #include "ConfigStore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -39,6 +40,13 @@ const char* FileName(ConfigKind kind) {
             return "FirewallConfig.xml";
     }
     return "";
+}
+
+// Who may read the file: the service configuration can hold the proxy's user name and password
+// and is for root alone; the others are open to the product's programs (its window reads
+// APConfig.xml).
+mode_t FileMode(ConfigKind kind) {
+    return kind == ConfigKind::Service ? 0600 : 0644;
 }
 
 // Checks text with the document's binding, or (factory) writes the default document.
@@ -97,14 +105,21 @@ std::u16string Decode(const std::string& bytes) {
 }
 
 // Write to a temporary file beside the target, flush it to disk, then rename over the target.
-HRESULT ReplaceFile(const std::string& path, const std::string& bytes, std::string& error) {
+HRESULT ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error) {
     std::string folder = path.substr(0, path.rfind('/'));
     if (!CreateFolderTree(folder)) {
         error = "cannot create " + folder;
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
     std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    // A temporary file left from an earlier attempt keeps its mode through open.
+    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+        const int why = errno;
+        ::close(fd);
+        errno = why;
+        fd = -1;
+    }
     if (fd < 0) {
         error = "cannot write " + temporary + ": " + std::strerror(errno);
         return E_ACCESSDENIED;
@@ -132,7 +147,7 @@ HRESULT Store(ConfigKind kind, const std::u16string& text, std::string& error) {
         error = "the configuration folder is unknown";
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }
-    return ReplaceFile(path, Utf16LeBytesWithBom(text), error);
+    return ReplaceFile(path, Utf16LeBytesWithBom(text), FileMode(kind), error);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // ServiceConfig.xml, ScanConfig.xml, SoftwareUpdateConfig.xml, EMailAVConfig.xml, APConfig.xml
 // and FirewallConfig.xml. A file exists only once the document has been written, so the
 // installer can tell a product that was configured before. Files hold the text as it was given
-// (UTF-16LE with a byte-order mark) and are replaced atomically.
+// (UTF-16LE with a byte-order mark) and are replaced atomically; ServiceConfig.xml, which can
+// hold the proxy's password, only root may read.
 
 #include <string>
 

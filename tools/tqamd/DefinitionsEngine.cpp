@@ -1,8 +1,11 @@
 #include "DefinitionsEngine.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 
 #include "ProductFolders.h"
+#include "platform/TrustedPath.h"
 #include "platform/Utf.h"
 #include "quorl/tqte.h"
 
@@ -31,24 +34,37 @@ int32_t OnEngineProgress(TQCSUpdateProgress* record) {
 }  // namespace
 
 CDefinitionsEngine::CDefinitionsEngine() {
-    // The product's own engine first, then whichever the library search finds.
+    // The product's own engine. As root, only a file that no other account can have put there
+    // or changed, and never one found by name: the library search (LD_LIBRARY_PATH, the current
+    // folder) is not the product's to choose.
+    const bool asRoot = ::geteuid() == 0;
     const std::string install = InstallFolder();
     std::string errors;
-    if (!install.empty()) {
-        if (m_library.LoadFromFolder(install, kEngineName)) {
-            m_description = install + "/libtqte.so";
+    if (install.empty()) {
+        errors = "the product records no install folder";
+    } else {
+        const std::string path = install + "/" + zavro::platform::SharedLibraryFileName(kEngineName);
+        std::string why;
+        if (::access(path.c_str(), F_OK) != 0) {
+            errors = path + " does not exist";
+        } else if (asRoot && !zavro::platform::IsTrustedPath(path, &why)) {
+            errors = why + ", so a service running as root does not load it";
+        } else if (m_library.LoadFromFolder(install, kEngineName)) {
+            m_description = path;
         } else {
             errors = m_library.Error();
         }
     }
-    if (!m_library.IsLoaded()) {
+    if (!m_library.IsLoaded() && !asRoot) {
         if (m_library.LoadFile(zavro::platform::SharedLibraryFileName(kEngineName))) {
             m_description = "libtqte.so";
         } else {
-            errors += (errors.empty() ? "" : "; ") + m_library.Error();
-            m_description = "the definitions engine libtqte.so cannot be loaded (" + errors + ")";
-            return;
+            errors += "; " + m_library.Error();
         }
+    }
+    if (!m_library.IsLoaded()) {
+        m_description = "the definitions engine libtqte.so cannot be loaded (" + errors + ")";
+        return;
     }
     m_getVersion = m_library.Symbol("TQCSGetDefVersionW");
     m_apply = m_library.Symbol("TQCSApplyDefinitionUpdateW");

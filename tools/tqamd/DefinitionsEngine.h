@@ -1,6 +1,8 @@
 #pragma once
-// The definitions engine (libtqte.so, quorl/tqte.h), loaded for one use and released after it:
-// first from the product's install folder, then through the normal library search.
+// The definitions engine (libtqte.so, quorl/tqte.h), loaded for one use and released after it
+// from the product's install folder. Root loads it only when it and its folders cannot be
+// changed by another account (platform/TrustedPath.h); only a service that does not run as root
+// falls back to the library search.
 
 #include <cstdint>
 #include <functional>

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "log/ClientLog.h"
+#include "platform/TestSwitches.h"
 
 namespace {
 
@@ -48,9 +49,9 @@ void AddItems(FaultPlan& plan, const std::string& text) {
 
 FaultPlan CurrentFaults() {
     FaultPlan plan;
-    if (const char* faults = std::getenv("TQAMD_FAULTS")) AddItems(plan, faults);
-    if (const char* file = std::getenv("TQAMD_FAULTS_FILE"); file && *file) {
-        std::ifstream in(file);
+    if (auto faults = zavro::platform::TestSwitch("TQAMD_FAULTS")) AddItems(plan, *faults);
+    if (auto file = zavro::platform::TestSwitch("TQAMD_FAULTS_FILE")) {
+        std::ifstream in(*file);
         std::stringstream text;
         text << in.rdbuf();
         AddItems(plan, text.str());

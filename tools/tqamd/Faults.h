@@ -1,6 +1,7 @@
 #pragma once
 // Faults the tests inject into tqamd, read from TQAMD_FAULTS and from the file named by
 // TQAMD_FAULTS_FILE (read again at every call, so a test can change them while tqamd runs).
+// Both are test switches (platform/TestSwitches.h): without a sandbox they change nothing.
 // Items are separated by ";" or new lines; a method is named Object.Method (Service.IsAlive):
 //
 //   fail:Object.Method=0x80004005   the call is refused with that HRESULT

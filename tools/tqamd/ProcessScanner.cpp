@@ -1,8 +1,11 @@
 #include "ProcessScanner.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -29,19 +32,26 @@ std::vector<int32_t> ProcessIds() {
     return pids;
 }
 
-// Reads the whole file through an FNV-1a checksum; false when it cannot be read.
+// Reads the whole file through an FNV-1a checksum; false when it cannot be read. Only regular
+// files are read: the paths come from other users' processes and folders, and a FIFO or a
+// device put in a file's place would never end (or never answer) a read.
 bool ReadThrough(const std::string& path, bool checksum) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    if (!checksum) return true;
-    uint64_t hash = 1469598103934665603ull;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        for (std::streamsize i = 0; i < in.gcount(); ++i)
-            hash = (hash ^ static_cast<uint8_t>(buffer[i])) * 1099511628211ull;
-        if (in.eof()) break;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (ok && checksum) {
+        uint64_t hash = 1469598103934665603ull;
+        char buffer[65536];
+        ssize_t got;
+        while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+            for (ssize_t i = 0; i < got; ++i)
+                hash = (hash ^ static_cast<uint8_t>(buffer[i])) * 1099511628211ull;
+        }
+        ok = got == 0;
     }
-    return !in.bad();
+    ::close(fd);
+    return ok;
 }
 
 // The files a process has mapped (its libraries and the like).
@@ -139,10 +149,12 @@ bool RunProcessScan(const ScanOptions& options, const std::function<void(const S
             report(false);
         };
         if (std::filesystem::is_directory(root, error)) {
+            // A folder that changes while it is walked ends the walk, never the service.
             auto visit = [&](auto iterator) {
-                for (const auto& entry : iterator) {
+                for (; !error && iterator != decltype(iterator)(); iterator.increment(error)) {
                     if (stop) return;
-                    if (entry.is_regular_file(error)) scanFile(entry.path());
+                    if (iterator->is_regular_file(error)) scanFile(iterator->path());
+                    error.clear();
                 }
             };
             auto options_ = std::filesystem::directory_options::skip_permission_denied;

@@ -62,7 +62,12 @@ void CScanControlObject::Scan(int kind) {
         };
         QMetaObject::invokeMethod(
             this, [this] { SendState(kStateScanning, false); }, Qt::QueuedConnection);
-        bool ok = RunProcessScan(options, progress, m_stop, result);
+        bool ok = false;
+        try {
+            ok = RunProcessScan(options, progress, m_stop, result);
+        } catch (const std::exception& e) {
+            Log(LOG_LEVEL_ERROR, "Scan", std::string("The scan stopped: ") + e.what());
+        }
         QMetaObject::invokeMethod(
             this, [this, ok, result] { Finish(ok, result); }, Qt::QueuedConnection);
     });

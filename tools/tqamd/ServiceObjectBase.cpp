@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QThread>
 
+#include "CallerAccess.h"
 #include "Faults.h"
 #include "log/ClientLog.h"
 #include "service/ComError.h"
@@ -14,6 +15,10 @@ CServiceObjectBase::CServiceObjectBase(const char* objectName) : m_name(objectNa
 bool CServiceObjectBase::Intercept(const char* method) {
     if (!calledFromDBus()) return false;
     const std::string name = std::string(m_name) + "." + method;
+    if (std::string why; !CallerMayCall(connection(), message(), name, why)) {
+        Refuse(method, E_ACCESSDENIED, why);
+        return true;
+    }
     FaultPlan faults = CurrentFaults();
     if (auto delay = faults.delayMs.find(name); delay != faults.delayMs.end()) {
         Log(LOG_LEVEL_TRACE, method,

@@ -1,6 +1,6 @@
 #pragma once
-// What every object of tqamd shares: refusing a call with an HRESULT, the injected faults
-// (Faults.h) and the log.
+// What every object of tqamd shares: the check of who calls (CallerAccess.h), refusing a call
+// with an HRESULT, the injected faults (Faults.h) and the log.
 
 #include <QDBusContext>
 #include <QObject>
@@ -17,8 +17,9 @@ public:
     const char* Name() const { return m_name; }
 
 protected:
-    // Applies the faults injected for this method. True when the call has been dealt with (refused
-    // or left unanswered): the method then returns at once with any value.
+    // Every method passes here first: a caller that may not call it is refused with
+    // E_ACCESSDENIED, then the faults injected for it are applied. True when the call has been
+    // dealt with (refused or left unanswered): the method then returns at once with any value.
     bool Intercept(const char* method);
     // Answers the call with the failing HRESULT and logs why.
     void Refuse(const char* method, zavro::platform::HRESULT hr, const std::string& why);

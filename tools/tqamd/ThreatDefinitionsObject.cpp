@@ -43,6 +43,16 @@ CThreatDefinitionsObject::~CThreatDefinitionsObject() {
     if (m_worker.joinable()) m_worker.join();
 }
 
+bool CThreatDefinitionsObject::WaitForMerge(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (m_worker.joinable() && !m_workerDone) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (m_worker.joinable()) m_worker.join();
+    return true;
+}
+
 uint CThreatDefinitionsObject::GetLocalDefVersion(const QString& date, QString& definitionsDate) {
     definitionsDate = date;
     if (Intercept("GetLocalDefVersion")) return 0;
@@ -83,9 +93,16 @@ void CThreatDefinitionsObject::ApplyThreatUpdate(const QString& path) {
         Refuse("ApplyThreatUpdate", HRESULT_FROM_WIN32(ERROR_BUSY), "a definitions merge is already running");
         return;
     }
-    if (package.empty() || ::access(package.c_str(), R_OK) != 0) {
+    struct stat info {};
+    if (package.empty() || ::stat(package.c_str(), &info) != 0 || ::access(package.c_str(), R_OK) != 0) {
         Refuse("ApplyThreatUpdate", HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
                "cannot read the package " + package);
+        return;
+    }
+    // A FIFO or a device would hold the merge (and with it every later one) for as long as it
+    // gives no end of data.
+    if (!S_ISREG(info.st_mode)) {
+        Refuse("ApplyThreatUpdate", E_INVALIDARG, "the package " + package + " is not a regular file");
         return;
     }
     m_bMerging = true;
@@ -106,36 +123,44 @@ void CThreatDefinitionsObject::ApplyThreatUpdate(const QString& path) {
 
 void CThreatDefinitionsObject::StartMerge(const std::string& package) {
     if (m_worker.joinable()) m_worker.join();
+    m_workerDone = false;
     m_worker = std::thread([this, package] {
-        auto finish = [this](int32_t status, std::string message) {
-            QMetaObject::invokeMethod(
-                this, [this, status, message] { Finish(status, message); }, Qt::QueuedConnection);
-        };
-        CDefinitionsEngine engine;
-        if (!engine.IsLoaded())
-            return finish(kMergeFailed, "Cannot apply " + package + ": " + engine.Description() + ".");
-        uint32_t before = 0;
-        bool knewBefore = engine.Version(before);
-        CDefinitionsEngine::Outcome outcome = engine.Apply(package, [this](int32_t completed, int32_t total) {
-            QMetaObject::invokeMethod(
-                this, [this, completed, total] { SendMerge(kMergeProgress, total, completed); },
-                Qt::QueuedConnection);
-        });
-        if (!outcome.applied) {
-            int32_t status = outcome.errorCode == TQCS_ERROR_DEFINITIONS_CORRUPT ? kMergeRefused
-                             : outcome.errorCode == TQCS_ERROR_COPY_FAILED       ? kMergeCopyFailed
-                                                                                 : kMergeFailed;
-            return finish(status, "The engine did not apply " + package + " (error " +
-                                      std::to_string(outcome.errorCode) + ": " + outcome.errorText + ").");
+        std::pair<int32_t, std::string> result;
+        try {
+            result = Merge(package);
+        } catch (const std::exception& e) {
+            result = {kMergeFailed, "The merge of " + package + " stopped: " + e.what() + "."};
         }
-        uint32_t after = 0;
-        if (engine.Version(after) && knewBefore && after == before)
-            return finish(kMergeNothingNewer, "Nothing newer in " + package +
-                                                  "; the definitions stay at version " +
-                                                  std::to_string(after) + ".");
-        finish(kMergeComplete,
-               "Applied " + package + "; the definitions are now at version " + std::to_string(after) + ".");
+        m_workerDone = true;
+        QMetaObject::invokeMethod(
+            this, [this, result] { Finish(result.first, result.second); }, Qt::QueuedConnection);
     });
+}
+
+std::pair<int32_t, std::string> CThreatDefinitionsObject::Merge(const std::string& package) {
+    CDefinitionsEngine engine;
+    if (!engine.IsLoaded())
+        return {kMergeFailed, "Cannot apply " + package + ": " + engine.Description() + "."};
+    uint32_t before = 0;
+    bool knewBefore = engine.Version(before);
+    CDefinitionsEngine::Outcome outcome = engine.Apply(package, [this](int32_t completed, int32_t total) {
+        QMetaObject::invokeMethod(
+            this, [this, completed, total] { SendMerge(kMergeProgress, total, completed); },
+            Qt::QueuedConnection);
+    });
+    if (!outcome.applied) {
+        int32_t status = outcome.errorCode == TQCS_ERROR_DEFINITIONS_CORRUPT ? kMergeRefused
+                         : outcome.errorCode == TQCS_ERROR_COPY_FAILED       ? kMergeCopyFailed
+                                                                             : kMergeFailed;
+        return {status, "The engine did not apply " + package + " (error " +
+                            std::to_string(outcome.errorCode) + ": " + outcome.errorText + ")."};
+    }
+    uint32_t after = 0;
+    if (engine.Version(after) && knewBefore && after == before)
+        return {kMergeNothingNewer, "Nothing newer in " + package + "; the definitions stay at version " +
+                                        std::to_string(after) + "."};
+    return {kMergeComplete,
+            "Applied " + package + "; the definitions are now at version " + std::to_string(after) + "."};
 }
 
 void CThreatDefinitionsObject::SendMerge(int32_t status, int32_t count, int32_t index) {

@@ -9,7 +9,9 @@
 #include <QDBusObjectPath>
 #include <QString>
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <utility>
 
 #include "EventSinks.h"
 #include "ServiceObjectBase.h"
@@ -30,12 +32,19 @@ public:
     uint Advise(const QDBusObjectPath& sink);
     void Unadvise(uint cookie);
 
+    // Waits up to limit for a running merge to end; false when it still runs (an engine stuck
+    // on its input), which the service then leaves behind when it stops.
+    bool WaitForMerge(std::chrono::milliseconds limit);
+
 private:
     void StartMerge(const std::string& package);
+    // The merge itself, on the worker thread: its final status and the log's message.
+    std::pair<int32_t, std::string> Merge(const std::string& package);
     void SendMerge(int32_t status, int32_t count, int32_t index);
     void Finish(int32_t status, const std::string& message);
 
     CEventSinks m_sinks;
     std::thread m_worker;
+    std::atomic<bool> m_workerDone{true};
     bool m_bMerging = false;
 };

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QSocketNotifier>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -41,10 +42,16 @@ tqamd: the reference ZAVRO product service. It owns the D-Bus name com.ostrel.TQ
 EmailAV,Firewall,FirewallWebFilter,HIPS} with the interfaces of src/service/dbus. It runs in the
 foreground until SIGTERM or SIGINT, then releases the name and exits 0.
 
+Everyone may ask whether it runs, its install folder, the definitions' version and freshness
+and the scan configuration; every other method is refused with E_ACCESSDENIED (0x80070005)
+to anyone but root (or tqamd's own user).
+
 ENVIRONMENT
   ZAVRO_SERVICE_BUS   the address of the bus to serve on (default: the system bus)
   ZAVRO_ROOT          the sandbox root: registry, configuration folder and log live below it
-  TQAMD_FAULTS        injected faults, for tests: items separated by ";"
+  TQAMD_FAULTS        injected faults, for tests, honoured only in a ZAVRO_ROOT sandbox (owned
+                      by root and writable by no one else when tqamd runs as root); items
+                      separated by ";"
                         fail:Object.Method=0x80004005   refuse the call with that HRESULT
                         delay:Object.Method=MS          answer MS milliseconds late
                         hang:Object.Method              never answer the call
@@ -55,7 +62,9 @@ FILES
   <CommonAppData>/Ostrel Software/AntiMalware/{ServiceConfig,ScanConfig,SoftwareUpdateConfig,
     EMailAVConfig,APConfig,FirewallConfig}.xml   the configuration documents
   <CommonAppData>/Ostrel Software/AntiMalware/Logs/TQAMService.csv   the service's log
-  <INSTALLDIR>/libtqte.so, else libtqte.so from the library search   the definitions engine
+  <INSTALLDIR>/libtqte.so                        the definitions engine; as root only when it
+                      and its folders belong to root and no one else can write them; when not
+                      root, else libtqte.so from the library search
   <INSTALLDIR>/Definitions/CatID.vdx             the engine's catalog (date and freshness)
   INSTALLDIR is the value of that name under HKLM "Software\VODUZad".
 
@@ -63,7 +72,27 @@ EXIT STATUS
   0 stopped by a signal, 1 the bus or the name could not be had, 2 bad usage.
 )";
 
+// How long a stopping service waits for a merge still under way.
+constexpr std::chrono::seconds kMergeGrace{5};
+
 int g_signalPipe[2] = {-1, -1};
+
+// An exception that escapes a call's handler is logged and the service keeps serving; the
+// caller gets no answer, which its time-out reports as a failure.
+class ServiceApplication : public QCoreApplication {
+public:
+    using QCoreApplication::QCoreApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QCoreApplication::notify(receiver, event);
+        } catch (const std::exception& e) {
+            ClientLog(LOG_LEVEL_ERROR, "TQAMService", "main", "A call ended in an error: %s", e.what());
+        } catch (...) {
+            ClientLog(LOG_LEVEL_ERROR, "TQAMService", "main", "A call ended in an unknown error.");
+        }
+        return false;
+    }
+};
 
 void OnSignal(int) {
     char byte = 1;
@@ -100,7 +129,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tqamd: unknown argument \"%s\"\n%s", argv[i], "usage: tqamd [--help]\n");
         return 2;
     }
-    QCoreApplication application(argc, argv);
+    ServiceApplication application(argc, argv);
     StartLog();
     ClientLog(LOG_LEVEL_TRACE, "TQAMService", "main", "tqamd starting (process %d).",
               static_cast<int>(::getpid()));
@@ -153,6 +182,15 @@ int main(int argc, char** argv) {
     int status = application.exec();
     bus.unregisterService(name);
     ClientLog(LOG_LEVEL_TRACE, "TQAMService", "main", "tqamd stopped; %s released.", kTQAMBusName);
+    if (!threatDefinitions.WaitForMerge(kMergeGrace)) {
+        // The engine is stuck on its input. It puts new definitions in place as a whole, so
+        // leaving it half-way loses nothing, and a signal must stop the service.
+        ClientLog(LOG_LEVEL_ERROR, "TQAMService", "main",
+                  "A definitions merge is still running; leaving it.");
+        CClientLogger::SetInstance(nullptr);
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
     CClientLogger::SetInstance(nullptr);
     return status;
 }

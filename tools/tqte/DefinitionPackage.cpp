@@ -1,8 +1,11 @@
 #include "tqte/DefinitionPackage.h"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace zavro::tqte {
@@ -84,9 +87,23 @@ bool PackageReader::ReadExact(void* buffer, size_t bytes) {
 }
 
 bool PackageReader::Open(const std::string& path, std::string& error) {
-    m_file = std::fopen(path.c_str(), "rbe");
+    // Opened without waiting and read only when it is a regular file: a FIFO or a device in the
+    // package's place would hold the update (and whoever waits for it) without end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "the package " + path + " cannot be read: " + std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = "the package " + path + " is not a regular file";
+        return false;
+    }
+    m_file = ::fdopen(fd, "rb");
     if (!m_file) {
         error = "the package " + path + " cannot be read: " + std::strerror(errno);
+        ::close(fd);
         return false;
     }
     uint8_t head[kPackageHeaderBytes];

@@ -80,6 +80,13 @@ TEST_F(ProductPackageTest, TheServiceUnitNamesTheChosenFolder) {
     EXPECT_EQ(unit.find("@INSTALLDIR@"), std::string::npos) << unit;
     EXPECT_NE(unit.find(InstallDir()), std::string::npos) << unit;
     EXPECT_TRUE(fs::exists(m_sandbox.root() + "/etc/dbus-1/system.d/com.ostrel.TQAM.conf"));
+    // systemd reads it as meant: the folder (with its blank) is one absolute path everywhere.
+    const std::string analyze = FindProgram("systemd-analyze");
+    if (analyze.empty()) GTEST_SKIP() << "systemd-analyze is not installed";
+    const auto verified =
+        RunProgramSeparately({analyze, "verify", m_sandbox.root() + "/etc/systemd/system/tqamd.service"});
+    EXPECT_EQ(verified.exitCode, 0) << verified.err;
+    EXPECT_EQ(verified.err, "");
 }
 
 TEST_F(ProductPackageTest, AFolderOutsideTheSandboxIsTakenInsideIt) {

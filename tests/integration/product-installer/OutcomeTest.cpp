@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "ProductPackageSupport.h"
 #include "platform/InstanceLock.h"
@@ -13,17 +12,6 @@ namespace zavro::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The line the setup program reports: the "Error" line right before "Return value 3.".
-std::string ErrorBeforeReturnValue3(const std::string& log) {
-    std::istringstream lines(log);
-    std::string previous, line;
-    while (std::getline(lines, line)) {
-        if (line.find("Return value 3.") != std::string::npos) return previous;
-        previous = line;
-    }
-    return "<no Return value 3.>";
-}
 
 TEST_F(ProductPackageTest, RestartOutcomeInstallsAndAsksForARestart) {
     const auto run = Install(Package(), "restart");

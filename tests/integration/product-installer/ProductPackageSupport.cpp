@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <sstream>
 
 #include "platform/ErrorCodes.h"
 #include "platform/InstallerDatabase.h"
@@ -15,6 +16,16 @@ namespace zavro::test {
 namespace fs = std::filesystem;
 using platform::RegistryHive;
 using platform::RegistryKey;
+
+std::string ErrorBeforeReturnValue3(const std::string& log) {
+    std::istringstream lines(log);
+    std::string previous, line;
+    while (std::getline(lines, line)) {
+        if (line.find("Return value 3.") != std::string::npos) return previous;
+        previous = line;
+    }
+    return "<no Return value 3.>";
+}
 
 std::string ProductPackageTest::Package() {
     return BuildDir() + "/packages/ZAVROSetup";

@@ -22,6 +22,10 @@ inline constexpr const char* kInstallerDatabaseProduct =
 inline constexpr int kStatusRestart = 3010 & 0xFF;
 inline constexpr int kStatusFailure = 1603 & 0xFF;
 
+// The line the setup program reports from an installer's log: the "Error" line right before
+// "Return value 3.".
+std::string ErrorBeforeReturnValue3(const std::string& log);
+
 class ProductPackageTest : public ::testing::Test {
 protected:
     // build/packages/ZAVROSetup.

@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "ServiceFixture.h"
 #include "platform/ErrorCodes.h"
 #include "service/ClientUtils.h"
@@ -100,7 +102,7 @@ TEST_F(DefinitionsTest, AClientCanHoldTheUpdateBack) {
 }
 
 TEST_F(DefinitionsTest, WithoutAnEngineTheMergeFailsClearly) {
-    m_sandbox.SetEnv("LD_LIBRARY_PATH", m_sandbox.scratch());
+    std::filesystem::remove(InstallFolder() + "/libtqte.so");
     StartService();
     CServerConnectionInstance connection;
     MergeRecorder recorder;

@@ -30,7 +30,7 @@ void ServiceTest::SetUp() {
     m_sandbox.SetEnv("ZAVRO_SERVICE_BUS", m_bus.address());
     m_sandbox.SetEnv("TQAMD_FAULTS", std::nullopt);
     m_sandbox.SetEnv("TQAMD_FAULTS_FILE", m_sandbox.scratch() + "/faults");
-    m_sandbox.SetEnv("LD_LIBRARY_PATH", ScriptedEngineFolder());
+    m_sandbox.SetEnv("LD_LIBRARY_PATH", std::nullopt);
     m_sandbox.SetEnv(kEngineDefinitions, DefinitionsFolder());
     m_sandbox.SetEnv(kEngineCalls, m_sandbox.scratch() + "/engine-calls");
     for (const char* name : {kEngineVersion, kEngineNewVersion, kEngineSteps, kEngineStepDelayMs,
@@ -38,8 +38,16 @@ void ServiceTest::SetUp() {
         m_sandbox.SetEnv(name, std::nullopt);
     WriteFile(m_sandbox.scratch() + "/faults", "");
     std::filesystem::create_directories(DefinitionsFolder());
-    ASSERT_TRUE(RegisterProductFolder(m_sandbox.root() + "/opt/ZAVRO"));
+    ASSERT_TRUE(RegisterProductFolder(InstallFolder()));
+    ASSERT_TRUE(InstallEngine(ScriptedEngineFolder() + "/libtqte.so"));
     m_log = std::make_unique<CClientLoggerInit>();
+}
+
+bool ServiceTest::InstallEngine(const std::string& library) const {
+    std::error_code error;
+    std::filesystem::copy_file(library, InstallFolder() + "/libtqte.so",
+                               std::filesystem::copy_options::overwrite_existing, error);
+    return !error;
 }
 
 void ServiceTest::TearDown() {

@@ -1,7 +1,7 @@
 #pragma once
 // A test's product service: a fresh sandbox, a private bus, tqamd on it (started by the test,
-// with the faults it asks for), the scripted definitions engine, the installer's log, and the
-// event loop the client needs for the service's events.
+// with the faults it asks for), the scripted definitions engine in the product's install folder,
+// the installer's log, and the event loop the client needs for the service's events.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,11 @@ protected:
     int CountMessage(const std::string& message) const;
 
     std::string ConfigFile(const std::string& name) const;
-    std::string DefinitionsFolder() const { return m_sandbox.root() + "/opt/ZAVRO/Definitions"; }
+    // The product's install folder, where tqamd loads its engine from.
+    std::string InstallFolder() const { return m_sandbox.root() + "/opt/ZAVRO"; }
+    std::string DefinitionsFolder() const { return InstallFolder() + "/Definitions"; }
+    // Puts library in the install folder as the product's engine (the scripted one at first).
+    bool InstallEngine(const std::string& library) const;
 
     TestSandbox m_sandbox;
     PrivateBus m_bus;

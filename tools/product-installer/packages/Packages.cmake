@@ -46,13 +46,13 @@ function(zavro_assemble_packages)
   endforeach()
 
   # Data and system files: the first of the candidate places that exists.
-  # The service's system files go with the service program.
+  # The service's system files go with the service program and live beside its sources.
   zavro_first_existing(incompats ${PROJECT_SOURCE_DIR}/tools/incompat/incompats.dat)
   set(unit "")
   set(policy "")
   if(TARGET tqamd)
-    set(unit ${here}/system/tqamd.service.in)
-    set(policy ${here}/system/com.ostrel.TQAM.conf)
+    set(unit ${PROJECT_SOURCE_DIR}/tools/tqamd/tqamd.service.in)
+    set(policy ${PROJECT_SOURCE_DIR}/tools/tqamd/com.ostrel.TQAM.conf)
   endif()
   foreach(pair "${incompats}|files/Definitions/incompats.dat" "${unit}|system/tqamd.service"
                "${policy}|system/com.ostrel.TQAM.conf")

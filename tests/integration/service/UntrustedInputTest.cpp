@@ -1,0 +1,135 @@
+// What reaches tqamd from places others control must not hold it: a definitions package that is
+// a FIFO or a device, an engine that does not return, a program another user replaced by a FIFO
+// while the scan reads the running programs.
+
+#include <gmock/gmock.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "OtherUserFixture.h"
+#include "service/ClientUtils.h"
+#include "service/ServerConnection.h"
+#include "support/BuildPaths.h"
+#include "support/ScriptedEngine.h"
+#include "support/TempFolder.h"
+#include "tqte/DefinitionPackage.h"
+
+namespace zavro::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+ProgramOutput Tqam(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), BuildProgram("tqam"));
+    return RunProgramSeparately(arguments);
+}
+
+// Polls until done() or about 20 s have passed; done()'s last answer.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 400 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return done();
+}
+
+TEST_F(ServiceTest, ApplyingDefinitionsTakesOnlyARegularFile) {
+    // The reference engine, which reads the package it is given.
+    ASSERT_TRUE(InstallEngine(BuildDir() + "/lib/libtqte.so"));
+    StartService();
+    const std::string fifo = m_sandbox.scratch() + "/defs.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& offered : {fifo, std::string("/dev/zero")}) {
+        const ProgramOutput run = Tqam({"apply-defs", offered, "--timeout", "20"});
+        EXPECT_EQ(run.exitCode, 1) << offered;
+        EXPECT_THAT(run.err, HasSubstr("is not a regular file")) << offered;
+    }
+
+    const std::string signatures = m_sandbox.scratch() + "/sig.def";
+    ASSERT_TRUE(WriteFile(signatures, "signatures 100"));
+    const std::string package = m_sandbox.scratch() + "/defs-100.tqd";
+    tqte::PackageWriter writer;
+    std::string error;
+    ASSERT_TRUE(writer.Open(package, tqte::PackageKind::Full, 0, 100, 20261201, error)) << error;
+    ASSERT_TRUE(writer.AddFile("sig.def", signatures, error)) << error;
+    ASSERT_TRUE(writer.Close(error)) << error;
+    const ProgramOutput applied = Tqam({"apply-defs", package, "--timeout", "60"});
+    EXPECT_EQ(applied.exitCode, 0) << applied.out << applied.err;
+    EXPECT_THAT(Tqam({"def-version"}).out, HasSubstr("100"));
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
+}
+
+TEST_F(ServiceTest, AStopSignalEndsTheServiceInTheMiddleOfAMerge) {
+    // An engine that takes ten minutes before its first report.
+    m_sandbox.SetEnv(kEngineStepDelayMs, "600000");
+    StartService();
+    const std::string package = m_sandbox.scratch() + "/defs.pkg";
+    ASSERT_TRUE(WriteFile(package, "package"));
+    {
+        CServerConnectionInstance connection;
+        ASSERT_TRUE(ClientUtils::ApplyThreatUpdate(package.c_str()));
+    }
+    ASSERT_TRUE(Eventually([&] {
+        return ReadFile(m_sandbox.scratch() + "/engine-calls").find("apply") != std::string::npos;
+    })) << "the engine was never asked";
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
+}
+
+// A process of the second account that runs until it is killed.
+class AccountProcess {
+public:
+    AccountProcess(const Account& account, const std::string& program, const std::string& pidFile) {
+        DoAs(account, [&] {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::setsid();
+                ::execl(program.c_str(), program.c_str(), "600", static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            return child > 0 && WriteFile(pidFile, std::to_string(child));
+        });
+        const std::string text = ReadFile(pidFile);
+        m_pid = text.empty() ? -1 : std::stoi(text);
+    }
+    ~AccountProcess() {
+        if (m_pid > 0) ::kill(m_pid, SIGKILL);
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+};
+
+TEST_F(OtherUserTest, AProgramReplacedByAFifoDoesNotHoldTheScan) {
+    // The second account runs a program of its own, deletes it and leaves a FIFO where the
+    // process list now says the program was.
+    const std::string folder = m_sandbox.scratch() + "/account";
+    fs::create_directories(folder);
+    const std::string program = folder + "/sleeper";
+    fs::copy_file("/bin/sleep", program);
+    ASSERT_TRUE(GiveTo(*m_account, folder, true));
+    OpenToAccount(folder);
+    ::chmod(program.c_str(), 0755);
+    AccountProcess sleeper(*m_account, program, folder + "/pid");
+    ASSERT_GT(sleeper.pid(), 0);
+    const std::string exe = "/proc/" + std::to_string(sleeper.pid()) + "/exe";
+    ASSERT_TRUE(Eventually([&] {
+        std::error_code error;
+        return fs::read_symlink(exe, error) == program;
+    }));
+    ASSERT_TRUE(DoAs(*m_account, [&] {
+        return ::unlink(program.c_str()) == 0 && ::mkfifo((program + " (deleted)").c_str(), 0644) == 0;
+    }));
+
+    StartService();
+    const ProgramOutput scan = Tqam({"scan", "--timeout", "60"});
+    EXPECT_EQ(scan.exitCode, 0) << scan.out << scan.err;
+    EXPECT_THAT(scan.out, HasSubstr("scan state 107 (final)"));
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
+}
+
+}  // namespace
+}  // namespace zavro::test
