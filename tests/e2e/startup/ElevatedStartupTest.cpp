@@ -27,7 +27,8 @@ protected:
         if (!account) GTEST_SKIP() << m_why;
         m_account = *account;
         m_sandbox = std::make_unique<TestSandbox>();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XDG_DATA_HOME", "XDG_CONFIG_HOME"})
             m_sandbox->SetEnv(name, std::nullopt);
         m_user = std::make_unique<AccountSandbox>(*m_sandbox, m_account);
         ASSERT_TRUE(m_user->ready()) << m_user->why();
