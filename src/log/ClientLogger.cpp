@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/ProcessInfo.h"
+#include "platform/UserFileIdentity.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -53,12 +54,17 @@ void AppendLittleEndian(std::string& out, std::u16string_view text) {
 
 bool FileExists(const std::string& path) {
     struct stat st {};
-    return ::stat(path.c_str(), &st) == 0;
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(int fd) {
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 // True when the descriptor is still the file at path (not renamed away or replaced).
@@ -110,7 +116,8 @@ void CClientLogger::SetInstance(std::shared_ptr<CClientLogger> logger) {
     InstanceHolder().store(std::move(logger), std::memory_order_release);
 }
 
-bool CClientLogger::Configure(const std::string& folder, const std::string& baseName) {
+bool CClientLogger::Configure(const std::string& folder, const std::string& baseName,
+                              std::optional<zavro::platform::UserAccount> owner) {
     if (zavro::platform::Utf8ToUtf16(folder).size() >= kMaxFolderChars || baseName.empty()) return false;
     std::string trimmed = folder;
     if (!trimmed.empty() && trimmed.back() == '/') trimmed.pop_back();
@@ -118,6 +125,7 @@ bool CClientLogger::Configure(const std::string& folder, const std::string& base
     std::lock_guard<std::mutex> guard(m_lock);
     m_strFolder = trimmed + "/";
     m_strBaseName = baseName;
+    m_owner = std::move(owner);
     return true;
 }
 
@@ -163,7 +171,7 @@ void CClientLogger::RollOver() {
             return;
         }
         struct stat st {};
-        if (::stat(backup.c_str(), &st) != 0) continue;
+        if (::lstat(backup.c_str(), &st) != 0) continue;
         if (st.st_mtime < oldest) {
             oldest = st.st_mtime;
             chosen = n;
@@ -175,8 +183,14 @@ void CClientLogger::RollOver() {
 
 int CClientLogger::OpenLockedLiveFile(const std::string& live) const {
     for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
-        const int fd = ::open(live.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        // Never through a link, and never anything but a plain file (a FIFO would block the record).
+        const int fd =
+            ::open(live.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
         if (fd < 0) return -1;
+        if (!IsRegularFile(fd)) {
+            ::close(fd);
+            return -1;
+        }
         // Other processes write the same file: each record is written whole under an exclusive lock.
         if (!LockFile(fd)) {
             ::close(fd);
@@ -221,6 +235,8 @@ void CClientLogger::Write(int32_t level, std::string_view system, std::u16string
 
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_strFolder.empty() || m_strBaseName.empty()) return;
+    const zavro::platform::UserFileIdentity identity(m_owner);
+    if (!identity) return;
 
     // The size check, the rollover and the write happen under the file lock, with the file's own
     // size: other processes write to it too, so this process's last view of it may be stale.

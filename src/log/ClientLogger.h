@@ -6,8 +6,11 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/InvokingUser.h"
 
 class CClientLogger {
 public:
@@ -21,7 +24,10 @@ public:
 
     // Stores folder and base name when the folder is shorter than 260 characters, exists,
     // and the base name is not empty; otherwise nothing changes. Returns whether they were stored.
-    bool Configure(const std::string& folder, const std::string& baseName);
+    // With an owner (a root process writing a user's log), the files are reached and made with the
+    // owner's file-system identity.
+    bool Configure(const std::string& folder, const std::string& baseName,
+                   std::optional<zavro::platform::UserAccount> owner = std::nullopt);
 
     void SetThreshold(int32_t level) { m_nThreshold.store(level, std::memory_order_relaxed); }
     int32_t Threshold() const { return m_nThreshold.load(std::memory_order_relaxed); }
@@ -53,6 +59,7 @@ private:
     const int32_t m_nBackupCount = kDefaultBackupCount;
     std::string m_strFolder;
     std::string m_strBaseName;
+    std::optional<zavro::platform::UserAccount> m_owner;
     std::atomic<int32_t> m_nThreshold{0};
     mutable std::mutex m_lock;
     uint32_t m_nCurrentSize = 0;

@@ -3,6 +3,7 @@
 #include "log/ClientLog.h"
 #include "log/ClientLogger.h"
 #include "log/CsidlFilePath.h"
+#include "platform/InvokingUser.h"
 
 CClientLoggerInit::CClientLoggerInit() {
     std::string path;
@@ -12,7 +13,8 @@ CClientLoggerInit::CClientLoggerInit() {
             logger = std::make_shared<CClientLogger>();
             CClientLogger::SetInstance(logger);
         }
-        logger->Configure(path, kBaseName);
+        // An elevated copy keeps writing the log of the user who started it, as that user.
+        logger->Configure(path, kBaseName, zavro::platform::InvokingUser());
         logger->SetThreshold(LOG_LEVEL_TRACE);
     }
     path += "/";

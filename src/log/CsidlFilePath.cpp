@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include "log/ClientLog.h"
+#include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
+#include "platform/UserFileIdentity.h"
 
 namespace ClientUtils {
 
@@ -30,6 +32,9 @@ bool DetermineCsidlFilePath(const std::string& subfolder, std::string& path) {
                   "AntiMalware.");
     }
 
+    // The folders are the user's, also when an elevated copy makes them.
+    const UserFileIdentity identity(InvokingUser());
+    if (!identity) return false;
     auto appData = KnownFolderPath(KnownFolder::AppData, true);
     if (!appData) return false;
 

@@ -2,35 +2,92 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/ErrorCodes.h"
+#include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
+#include "platform/UserFileIdentity.h"
 
 namespace zavro::platform {
+
+namespace {
+
+constexpr const char* kGlobalPrefix = "Global\\";
+constexpr const char* kRootLockFolder = "/run/zavro";
+
+bool IsGlobalName(const std::string& name) {
+    return name.rfind(kGlobalPrefix, 0) == 0;
+}
+
+// A lock of the whole machine: a root process keeps it in a folder of its own, where no user can
+// plant or hold the file; anyone else in their session's folder.
+std::string MachineLockFolder() {
+    if (const std::string root = SandboxRoot(); !root.empty()) return root + "/run";
+    return ::geteuid() == 0 ? std::string(kRootLockFolder) : RuntimeFolder();
+}
+
+// Makes the lock file's folder when missing (opening the file tells what went wrong); root's own
+// must be root's alone whatever the umask.
+bool PrepareLockFolder(const std::string& folder) {
+    if (folder != kRootLockFolder) {
+        CreateFolderTree(folder);
+        return true;
+    }
+    ::mkdir(folder.c_str(), 0755);
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == 0 &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens (or creates) the lock file itself: never through a link, never anything but a plain file.
+int OpenLockFile(const std::string& path, uint32_t& error) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        error = ErrorFromErrno(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        error = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
 
 std::string InstanceLockPath(const std::string& name) {
     std::string file = name;
     for (char& c : file) {
         if (c == '\\' || c == '/') c = '_';
     }
-    return RuntimeFolder() + "/zavro-" + file + ".lock";
+    return (IsGlobalName(name) ? MachineLockFolder() : RuntimeFolder()) + "/zavro-" + file + ".lock";
 }
 
 std::unique_ptr<InstanceLock> InstanceLock::Acquire(const std::string& name, uint32_t* error) {
     uint32_t ignored = 0;
     if (!error) error = &ignored;
-    CreateFolderTree(RuntimeFolder());
-    const std::string path = InstanceLockPath(name);
-    // Close-on-exec: a child (the product installer, an elevated copy) must not inherit the guard.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = ErrorFromErrno(errno);
+    // A session's lock lies in the user's runtime folder: an elevated copy takes it as that user,
+    // so that the user's later runs can take it too.
+    const UserFileIdentity identity(IsGlobalName(name) ? std::nullopt : InvokingUser());
+    if (!identity) {
+        *error = ERROR_ACCESS_DENIED;
         return nullptr;
     }
+    const std::string path = InstanceLockPath(name);
+    if (!PrepareLockFolder(path.substr(0, path.find_last_of('/')))) {
+        *error = ERROR_ACCESS_DENIED;
+        return nullptr;
+    }
+    // Close-on-exec: a child (the product installer, an elevated copy) must not inherit the guard.
+    const int fd = OpenLockFile(path, *error);
+    if (fd < 0) return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         *error = (errno == EWOULDBLOCK) ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno);
         ::close(fd);

@@ -1,7 +1,8 @@
 #pragma once
-// Named single-instance guard: an exclusive flock on a lock file in the runtime folder,
-// held for as long as the object lives. A name such as "Local\{...}" is valid for the
-// user's session, as its runtime folder is.
+// Named single-instance guard: an exclusive flock on a lock file, held for as long as the object
+// lives. A name such as "Local\{...}" is valid for the user's session, as its runtime folder is
+// (an elevated copy uses the session of the user who started it); a "Global\..." name is valid
+// for the whole machine.
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,8 @@ private:
     std::string m_path;
 };
 
-// The lock file's path for a name: runtime folder, "zavro-", the name with "\" and "/" as "_", ".lock".
+// The lock file's path for a name: the folder (the runtime folder; for a "Global\" name R/run in
+// the sandbox, /run/zavro for root), "zavro-", the name with "\" and "/" as "_", ".lock".
 std::string InstanceLockPath(const std::string& name);
 
 }  // namespace zavro::platform

@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "platform/ErrorCodes.h"
+#include "platform/InvokingUser.h"
 #include "platform/LastError.h"
 
 namespace zavro::platform {
@@ -27,6 +28,30 @@ bool IsFolder(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
+
+// An absolute path without "." or ".." parts, inside home.
+bool IsInside(const std::string& path, const std::string& home) {
+    if (path.empty() || path[0] != '/' || home.empty()) return false;
+    for (size_t start = 1; start <= path.size();) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string part = path.substr(start, end - start);
+        if (part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return path.rfind(home + "/", 0) == 0;
+}
+
+// A per-user folder: the variable's value (XDG_DATA_HOME, XDG_CONFIG_HOME) or home/fallback. Root
+// working for someone takes the value only inside that user's home: the user sets it, and root
+// must not be sent anywhere else with it. The sandbox has its fixed places.
+std::string UserFolder(const char* variable, const std::string& fallback) {
+    const std::string home = HomeFolder();
+    std::string value = SandboxRoot().empty() ? StripTrailingSlashes(Env(variable)) : std::string();
+    if (!value.empty() && InvokingUser() && !IsInside(value, home)) value.clear();
+    if (!value.empty()) return value;
+    return home.empty() ? std::string() : home + "/" + fallback;
+}
 }  // namespace
 
 std::string SandboxRoot() {
@@ -36,17 +61,9 @@ std::string SandboxRoot() {
 std::string HomeFolder() {
     const std::string root = SandboxRoot();
     if (!root.empty()) return root + "/home";
-    // An elevated copy started through pkexec works for the user who started it, as an elevated
-    // program shares the user's own settings on the original system.
-    if (const std::string invoker = Env("PKEXEC_UID"); !invoker.empty() && ::geteuid() == 0) {
-        char* end = nullptr;
-        const unsigned long uid = std::strtoul(invoker.c_str(), &end, 10);
-        if (end && *end == '\0') {
-            if (const passwd* pw = ::getpwuid(static_cast<uid_t>(uid)); pw && pw->pw_dir) {
-                return StripTrailingSlashes(pw->pw_dir);
-            }
-        }
-    }
+    // An elevated copy works for the user who started it, as an elevated program shares the
+    // user's own settings on the original system.
+    if (const auto invoker = InvokingUser()) return invoker->home;
     std::string home = Env("HOME");
     if (home.empty()) {
         if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) home = pw->pw_dir;
@@ -67,19 +84,13 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create) {
         case KnownFolder::Windows:
             path = root + "/usr";
             break;
-        case KnownFolder::AppData: {
-            std::string data = root.empty() ? Env("XDG_DATA_HOME") : std::string();
-            if (data.empty()) {
-                const std::string home = HomeFolder();
-                if (home.empty()) {
-                    SetLastError(ERROR_PATH_NOT_FOUND);
-                    return std::nullopt;
-                }
-                data = home + "/.local/share";
+        case KnownFolder::AppData:
+            path = UserFolder("XDG_DATA_HOME", ".local/share");
+            if (path.empty()) {
+                SetLastError(ERROR_PATH_NOT_FOUND);
+                return std::nullopt;
             }
-            path = data;
             break;
-        }
         case KnownFolder::Temp: {
             path = Env("TEMP");
             if (path.empty()) path = Env("TMPDIR");
@@ -102,14 +113,17 @@ std::string UserHiveFolder() {
 }
 
 std::string UserConfigFolder() {
-    std::string config = SandboxRoot().empty() ? Env("XDG_CONFIG_HOME") : std::string();
-    if (config.empty()) config = HomeFolder() + "/.config";
-    return StripTrailingSlashes(config);
+    return UserFolder("XDG_CONFIG_HOME", ".config");
 }
 
 std::string RuntimeFolder() {
     const std::string root = SandboxRoot();
     if (!root.empty()) return root + "/run";
+    // The invoking user's session, not the variable the user handed us.
+    if (const auto invoker = InvokingUser()) {
+        const std::string session = SessionRuntimeFolder(*invoker);
+        return session.empty() ? std::string("/tmp") : session;
+    }
     std::string runtime = Env("XDG_RUNTIME_DIR");
     return runtime.empty() ? std::string("/tmp") : StripTrailingSlashes(runtime);
 }

@@ -6,6 +6,10 @@
 //   CommonAppData  /var/lib             R/var/lib
 //   AppData        $XDG_DATA_HOME or    R/home/.local/share
 //                  ~/.local/share
+//
+// A root process working for the user who started it (see InvokingUser.h) uses that user's
+// folders: the home from the password database, XDG_DATA_HOME and XDG_CONFIG_HOME only where they
+// lie inside it, and the user's session runtime folder.
 //   Windows        /usr                 R/usr
 //   Temp           $TEMP, $TMPDIR, /tmp $TEMP, $TMPDIR, R/tmp
 
@@ -20,7 +24,7 @@ enum class KnownFolder { ProgramFiles, CommonAppData, AppData, Windows, Temp };
 std::string SandboxRoot();
 
 // The user's home folder: R/home in the sandbox, else $HOME or the password database's entry; for an
-// elevated copy started through pkexec, the home of the user who started it (PKEXEC_UID).
+// elevated copy, the home of the user who started it.
 std::string HomeFolder();
 
 // The folder's path, without a trailing separator. With create, the folder is made when missing.
@@ -31,10 +35,12 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create = fal
 std::string MachineHiveFolder();
 std::string UserHiveFolder();
 
-// The user's configuration folder: R/home/.config in the sandbox, else $XDG_CONFIG_HOME or ~/.config.
+// The user's configuration folder: R/home/.config in the sandbox, else $XDG_CONFIG_HOME or ~/.config;
+// empty when there is no home.
 std::string UserConfigFolder();
 
-// Per-session folder for lock files: R/run in the sandbox, else $XDG_RUNTIME_DIR or /tmp.
+// Per-session folder for lock files: R/run in the sandbox, else $XDG_RUNTIME_DIR or /tmp; for an
+// elevated copy, the invoking user's /run/user/<uid> or /tmp.
 std::string RuntimeFolder();
 
 // mkdir -p; true when the folder exists afterwards.

@@ -1,8 +1,12 @@
 #include "platform/Process.h"
 
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,6 +125,65 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Where a program is looked for with the PATH of the environment it gets, not ours.
+std::vector<std::string> ProgramCandidates(const std::string& program,
+                                           const std::vector<std::string>& environment) {
+    if (program.find('/') != std::string::npos) return {program};
+    std::string path = "/usr/local/bin:/usr/bin:/bin";
+    for (const std::string& entry : environment) {
+        if (entry.rfind("PATH=", 0) == 0) path = entry.substr(5);
+    }
+    std::vector<std::string> candidates;
+    for (size_t start = 0; start <= path.size();) {
+        size_t end = path.find(':', start);
+        if (end == std::string::npos) end = path.size();
+        const std::string folder = path.substr(start, end - start);
+        if (!folder.empty()) candidates.push_back(folder + "/" + program);
+        start = end + 1;
+    }
+    return candidates;
+}
+
+// What the child reports when it cannot enter the working folder.
+constexpr int kNoWorkingFolder = -1;
+
+// In the forked child, which has one thread: only async-signal-safe calls. The ids are changed with
+// the system calls themselves (the child has no other thread the C library would have to tell).
+// Returns only on failure, with the errno to report.
+int BecomeAndExecute(const UserAccount& account, const std::vector<char*>& argv,
+                     const std::vector<char*>& envp, const std::vector<std::string>& candidates,
+                     const std::string& folder, int openFiles) {
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &defaults, nullptr);
+    // Our open files (logs, registry databases, locks) are none of the child's business, and would be
+    // the user's to write once the child is the user's.
+    if (::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC) != 0) {
+        for (int fd = 3; fd < openFiles; ++fd) ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    if (::syscall(SYS_setgroups, account.groups.size(), account.groups.data()) != 0 ||
+        ::syscall(SYS_setresgid, account.gid, account.gid, account.gid) != 0 ||
+        ::syscall(SYS_setresuid, account.uid, account.uid, account.uid) != 0)
+        return errno;
+    if (::chdir(folder.c_str()) != 0) {
+        if (folder != account.home) return kNoWorkingFolder;
+        if (::chdir("/") != 0) return errno;
+    }
+    int failure = ENOENT;
+    for (const std::string& candidate : candidates) {
+        ::execve(candidate.c_str(), argv.data(), envp.data());
+        if (errno == EACCES) {
+            failure = EACCES;
+        } else if (errno != ENOENT && errno != ENOTDIR) {
+            return errno;
+        }
+    }
+    return failure;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
@@ -215,6 +278,81 @@ std::unique_ptr<Process> Process::Spawn(const std::string& program, bool searchP
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         err = SpawnError(rc);
+        SetLastError(err);
+        return nullptr;
+    }
+    return std::unique_ptr<Process>(new Process(pid, std::move(args)));
+}
+
+std::unique_ptr<Process> Process::StartForUser(const std::string& commandLine,
+                                               const std::string& workingFolder, uint32_t* error) {
+    return StartArgumentsForUser(SplitResolvingBlanks(commandLine), workingFolder, error);
+}
+
+std::unique_ptr<Process> Process::StartArgumentsForUser(std::vector<std::string> arguments,
+                                                        const std::string& workingFolder, uint32_t* error) {
+    if (const auto user = InvokingUser())
+        return StartArgumentsAs(*user, std::move(arguments), DesktopEnvironment(*user), workingFolder, error);
+    return StartArguments(std::move(arguments), workingFolder, error);
+}
+
+std::unique_ptr<Process> Process::StartArgumentsAs(const UserAccount& account, std::vector<std::string> args,
+                                                   const std::vector<std::string>& environment,
+                                                   const std::string& workingFolder, uint32_t* error) {
+    uint32_t ignored = 0;
+    uint32_t& err = error ? *error : ignored;
+    err = ERROR_SUCCESS;
+    if (args.empty() || args.front().empty()) {
+        err = ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    if (!workingFolder.empty() && !IsFolder(workingFolder)) {
+        err = ERROR_DIRECTORY;
+        return nullptr;
+    }
+    // Everything the child needs is made before the fork: it may not allocate.
+    const std::vector<std::string> candidates = ProgramCandidates(args.front(), environment);
+    std::vector<std::string> variables = environment;
+    std::vector<char*> argv, envp;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& v : variables) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    const std::string folder = workingFolder.empty() ? account.home : workingFolder;
+    rlimit files{};
+    const int openFiles = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
+                              ? static_cast<int>(files.rlim_cur)
+                              : 65536;
+    // The child reports a failure before its program runs through this pipe; a successful start
+    // closes it.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        err = ErrorFromErrno(errno);
+        return nullptr;
+    }
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(report[0]);
+        const int failure = BecomeAndExecute(account, argv, envp, candidates, folder, openFiles);
+        (void)!::write(report[1], &failure, sizeof failure);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    if (pid < 0) {
+        err = ErrorFromErrno(errno);
+        ::close(report[0]);
+        return nullptr;
+    }
+    int failure = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (got == sizeof failure) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        err = failure == kNoWorkingFolder ? ERROR_DIRECTORY : SpawnError(failure);
         SetLastError(err);
         return nullptr;
     }

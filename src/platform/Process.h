@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/InvokingUser.h"
+
 namespace zavro::platform {
 
 // Splits a command line into arguments with the Windows rules: blanks and tabs separate
@@ -48,6 +50,23 @@ public:
     static std::unique_ptr<Process> StartArguments(std::vector<std::string> arguments,
                                                    const std::string& workingFolder, uint32_t* error,
                                                    int standardInput = -1);
+
+    // Start and StartArguments for a program meant for the user at the desktop (the product's
+    // window, the browser, a program to run once at logon): a root process working for the user who
+    // started it runs the program as that user, with that user's desktop environment
+    // (DesktopEnvironment); any other process starts it as Start does.
+    static std::unique_ptr<Process> StartForUser(const std::string& commandLine,
+                                                 const std::string& workingFolder, uint32_t* error);
+    static std::unique_ptr<Process> StartArgumentsForUser(std::vector<std::string> arguments,
+                                                          const std::string& workingFolder, uint32_t* error);
+
+    // Starts a program with arguments already split as the account (its user, group and groups),
+    // with exactly the environment given ("NAME=value"; a program name without "/" is searched in
+    // its PATH), in workingFolder or else the account's home. Needs root.
+    static std::unique_ptr<Process> StartArgumentsAs(const UserAccount& account,
+                                                     std::vector<std::string> arguments,
+                                                     const std::vector<std::string>& environment,
+                                                     const std::string& workingFolder, uint32_t* error);
 
     // The exit code; STILL_ACTIVE (259) while the process runs. A process ended by a signal
     // reports 128 + the signal number, as shells do.

@@ -11,9 +11,11 @@
 #include <thread>
 
 #include "platform/ErrorCodes.h"
+#include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "platform/RegistryHiveFormat.h"
+#include "platform/UserFileIdentity.h"
 
 namespace zavro::platform {
 
@@ -384,6 +386,10 @@ std::vector<uint8_t> RegistryStatement::Blob(int column) const {
 
 uint32_t RunRegistryTransaction(RegistryHive hive, HiveAccess access, uint32_t missingHiveResult,
                                 const RegistryBody& body) {
+    // The user hive lies in the user's folders: an elevated copy reaches it as that user, so its
+    // folder, database and the journal files SQLite opens along the way are the user's.
+    const UserFileIdentity identity(hive == RegistryHive::CurrentUser ? InvokingUser() : std::nullopt);
+    if (!identity) return ERROR_ACCESS_DENIED;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(RegistryBusyTimeout());
     for (int attempt = 1;; ++attempt) {

@@ -1,18 +1,19 @@
 #include "platform/RunOnce.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "platform/EnvironmentStrings.h"
 #include "platform/ErrorCodes.h"
+#include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "platform/Process.h"
 #include "platform/Registry.h"
+#include "platform/UserFileIdentity.h"
 
 namespace zavro::platform {
 
@@ -40,10 +41,44 @@ std::string QuoteExecArgument(const std::string& argument) {
     return escaped;
 }
 
+std::string AutostartEntryText(const std::vector<std::string>& exec) {
+    return "[Desktop Entry]\n"
+           "Type=Application\n"
+           "Name=Run once at logon\n"
+           "Comment=Starts the programs registered to run once at this logon\n"
+           "Exec=" +
+           DesktopExecLine(exec) +
+           "\n"
+           "NoDisplay=true\n"
+           "Terminal=false\n"
+           "X-GNOME-Autostart-enabled=true\n";
+}
+
+// Writes text to a new file at path; a link or anything else already there is replaced, never
+// followed.
+uint32_t WriteNewFile(const std::string& path, const std::string& text) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return ErrorFromErrno(errno);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return ErrorFromErrno(errno);
+    size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool written = done == text.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (written) return ERROR_SUCCESS;
+    ::unlink(path.c_str());
+    return ERROR_WRITE_FAULT;
+}
+
 }  // namespace
 
 std::string RunOnceAutostartPath() {
-    return UserConfigFolder() + "/autostart/zavro-runonce.desktop";
+    const std::string config = UserConfigFolder();
+    return config.empty() ? std::string() : config + "/autostart/zavro-runonce.desktop";
 }
 
 std::string DesktopExecLine(const std::vector<std::string>& arguments) {
@@ -61,34 +96,28 @@ uint32_t InstallRunOnceAutostart(const std::string& runnerPath) {
     exec.push_back(runnerPath);
 
     const std::string path = RunOnceAutostartPath();
+    if (path.empty()) return ERROR_PATH_NOT_FOUND;
+    // The entry is the user's: an elevated copy writes it as that user.
+    const UserFileIdentity identity(InvokingUser());
+    if (!identity) return ERROR_ACCESS_DENIED;
     if (!CreateFolderTree(path.substr(0, path.find_last_of('/')))) return GetLastError();
     const std::string temporary = path + ".new";
-    {
-        std::ofstream entry(temporary, std::ios::trunc);
-        entry << "[Desktop Entry]\n"
-                 "Type=Application\n"
-                 "Name=Run once at logon\n"
-                 "Comment=Starts the programs registered to run once at this logon\n"
-              << "Exec=" << DesktopExecLine(exec) << "\n"
-              << "NoDisplay=true\n"
-                 "Terminal=false\n"
-                 "X-GNOME-Autostart-enabled=true\n";
-        entry.flush();
-        if (!entry) {
-            std::remove(temporary.c_str());
-            return ERROR_WRITE_FAULT;
-        }
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (const uint32_t error = WriteNewFile(temporary, AutostartEntryText(exec)); error != ERROR_SUCCESS)
+        return error;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
         const uint32_t error = ErrorFromErrno(errno);
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         return error;
     }
     return ERROR_SUCCESS;
 }
 
 uint32_t RemoveRunOnceAutostart() {
-    if (::unlink(RunOnceAutostartPath().c_str()) == 0 || errno == ENOENT) return ERROR_SUCCESS;
+    const std::string path = RunOnceAutostartPath();
+    if (path.empty()) return ERROR_SUCCESS;
+    const UserFileIdentity identity(InvokingUser());
+    if (!identity) return ERROR_ACCESS_DENIED;
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) return ERROR_SUCCESS;
     return ErrorFromErrno(errno);
 }
 
@@ -117,7 +146,8 @@ RunOnceResult RunPendingRunOnce(
                 std::string expanded;
                 if (ExpandEnvironmentStrings(commandLine, expanded) != 0) commandLine = expanded;
             }
-            if (!Process::Start(commandLine, std::string(), &error))
+            // A value of the user's hive runs as that user, also when root runs this for them.
+            if (!Process::StartForUser(commandLine, std::string(), &error))
                 ++result.failed;
             else
                 ++result.started;

@@ -1,6 +1,7 @@
 #pragma once
 // CPageFinish: confirms the installation, offers to join Ravenring, and starts the product's user
-// interface ("tqamui" in the product's install folder) unless /NL was given.
+// interface ("tqamui" in the product's install folder) unless /NL was given, as the user at the
+// desktop also when the wizard runs elevated.
 
 #include <string>
 

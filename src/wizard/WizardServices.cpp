@@ -9,6 +9,7 @@
 
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
+#include "platform/InvokingUser.h"
 #include "platform/Process.h"
 #include "strings/MfcHelper.h"
 
@@ -50,18 +51,29 @@ bool ChoosePrinterWithDialog(QPrinter& printer, QWidget* parent) {
     return dialog.exec() == QDialog::Accepted;
 }
 
-// The program runs on after the wizard ends; the platform reaps it whenever it does.
+// The program runs on after the wizard ends; the platform reaps it whenever it does. It is the
+// user's program: an elevated wizard starts it as the user who started the wizard.
 uint32_t StartDetached(const std::string& program, const std::string& workingFolder) {
     uint32_t error = zavro::platform::ERROR_SUCCESS;
-    return zavro::platform::Process::StartArguments({program}, workingFolder, &error)
+    return zavro::platform::Process::StartArgumentsForUser({program}, workingFolder, &error)
                ? zavro::platform::ERROR_SUCCESS
                : error;
 }
 
+// An elevated wizard must not open the browser itself (it would run as root): the user's own
+// xdg-open does, as that user.
+bool OpenAsInvokingUser(const std::string& address) {
+    uint32_t error = zavro::platform::ERROR_SUCCESS;
+    return zavro::platform::Process::StartArgumentsForUser({"xdg-open", address}, std::string(), &error) !=
+           nullptr;
+}
+
 void OpenInBrowser(const std::string& address) {
-    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(address)))) {
+    const bool opened = zavro::platform::InvokingUser()
+                            ? OpenAsInvokingUser(address)
+                            : QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+    if (!opened)
         ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CHyperlink", "Could not open %s.", address.c_str());
-    }
 }
 
 WizardServices RealServices() {

@@ -41,9 +41,9 @@ struct WizardServices {
     // The print dialog: sets up the printer and returns true when the user chose to print.
     std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
     // Starts a program without arguments in a working folder; ERROR_SUCCESS when it started, else
-    // the system error.
+    // the system error. An elevated wizard starts it as the user who started the wizard.
     std::function<uint32_t(const std::string& program, const std::string& workingFolder)> startProgram;
-    // Opens a web address in the user's browser.
+    // Opens a web address in the user's browser, run as that user also by an elevated wizard.
     std::function<void(const std::string& address)> openAddress;
 };
 

@@ -20,8 +20,10 @@ constexpr const char* kUsage =
     "               started. When no value is left, the autostart entry that runs this tool at\n"
     "               logon is removed.\n"
     "  --list       prints the pending values without running them.\n"
-    "Works inside ZAVRO_ROOT when it is set. Exit codes: 0 every program started (or none was\n"
-    "pending), 1 a program could not be started (the reason on standard error), 2 bad usage.\n";
+    "Works inside ZAVRO_ROOT when it is set. Run by root for a user who started it through\n"
+    "sudo or pkexec, it runs that user's programs, as that user. Exit codes: 0 every program\n"
+    "started (or none was pending), 1 a program could not be started (the reason on standard\n"
+    "error), 2 bad usage.\n";
 
 std::string ErrorText(uint32_t code) {
     std::string text = FormatSystemMessage(code);
