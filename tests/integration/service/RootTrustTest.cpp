@@ -12,6 +12,7 @@
 #include "support/BuildPaths.h"
 #include "support/ScriptedEngine.h"
 #include "support/TempFolder.h"
+#include "support/TqamdProcess.h"
 
 namespace zavro::test {
 namespace {
@@ -65,33 +66,37 @@ TEST_F(OtherUserTest, RootLoadsOnlyAnEngineNoOtherAccountCanChange) {
 
 TEST_F(OtherUserTest, FaultsAreTakenOnlyFromASandboxRootOwns) {
     const std::string root = m_sandbox.root();
+    m_sandbox.SetEnv("TQAMD_FAULTS", "fail:Service.GetInstallFolder=0x80004005");
+    // In root's own sandbox: one fault from the variable, one from the file it names.
+    StartService("fail:ThreatDefinitions.GetDefFreshness=0x80004005");
+    const ProgramOutput folder = Tqam({"install-folder"});
+    const ProgramOutput fresh = Tqam({"defs-fresh"});
+    EXPECT_EQ(folder.exitCode, 1) << folder.err;
+    EXPECT_EQ(fresh.exitCode, 1) << fresh.err;
+    EXPECT_THAT(folder.err + fresh.err, HasSubstr("0x80004005"));
+    m_service->Kill();
+
+    // In a sandbox another account can change, the service takes nothing from its surroundings:
+    // neither the faults nor the sandbox's private bus (it turns to the system bus instead).
     struct Case {
         const char* sandbox;
         std::function<void()> arrange;
-        bool honoured;
     } cases[] = {
-        {"owned by root and closed to others", [] {}, true},
-        {"writable by every user", [&] { ::chmod(root.c_str(), 0777); }, false},
-        {"owned by another user", [&] { GiveTo(*m_account, root); }, false},
+        {"writable by every user", [&] { ::chmod(root.c_str(), 0777); }},
+        {"owned by another user", [&] { GiveTo(*m_account, root); }},
     };
-    m_sandbox.SetEnv("TQAMD_FAULTS", "fail:Service.GetInstallFolder=0x80004005");
     for (const Case& c : cases) {
+        c.arrange();
+        TqamdProcess service(m_sandbox.scratch() + "/tqamd-untrusted.out");
+        std::string error;
+        EXPECT_FALSE(service.Start(error)) << c.sandbox << ": served on the sandbox's bus";
+        const ProgramOutput asked = Tqam({"install-folder"});
+        EXPECT_NE(asked.exitCode, 0) << c.sandbox;
+        EXPECT_THAT(asked.err, ::testing::Not(HasSubstr("0x80004005"))) << c.sandbox;
+        service.Kill();
         ::chmod(root.c_str(), 0755);
         ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
-        c.arrange();
-        // One fault from the variable, one from the file it names.
-        StartService("fail:ThreatDefinitions.GetDefFreshness=0x80004005");
-        const ProgramOutput folder = Tqam({"install-folder"});
-        const ProgramOutput fresh = Tqam({"defs-fresh"});
-        EXPECT_EQ(folder.exitCode, c.honoured ? 1 : 0) << c.sandbox << ": " << folder.err;
-        EXPECT_EQ(fresh.exitCode, c.honoured ? 1 : 0) << c.sandbox << ": " << fresh.err;
-        if (c.honoured) {
-            EXPECT_THAT(folder.err + fresh.err, HasSubstr("0x80004005"));
-        }
-        m_service->Kill();
     }
-    ::chmod(root.c_str(), 0755);
-    ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
 }
 
 }  // namespace
