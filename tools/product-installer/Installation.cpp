@@ -209,7 +209,8 @@ int Installer::Run() {
             const auto given = m_commandLine.properties.find("INSTALLDIR");
             std::string installDir;
             if (!ResolveInstallDir(given == m_commandLine.properties.end() ? "" : given->second, installDir,
-                                   error)) {
+                                   error) ||
+                !InstallDirIsProtected(installDir, error)) {
                 return false;
             }
             m_layout = MakeProductLayout(installDir);
