@@ -1,6 +1,7 @@
 #include "http/CurlSession.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include "http/HttpErrors.h"
 #include "platform/LastError.h"
 #include "platform/TestSwitches.h"
+#include "platform/TrustedPath.h"
 
 namespace zavro::http {
 
@@ -145,8 +147,13 @@ bool CurlSession::OpenRequest(const RequestUrl& url, const SessionTimeouts& time
     set(CURLOPT_HEADERDATA, static_cast<void*>(this));
     set(CURLOPT_WRITEFUNCTION, &CurlSession::OnBody);
     set(CURLOPT_WRITEDATA, static_cast<void*>(this));
-    // The usual OpenSSL override of the trusted certificates, for private deployments and tests.
-    if (const char* caFile = std::getenv("SSL_CERT_FILE"); caFile && *caFile) set(CURLOPT_CAINFO, caFile);
+    // The usual OpenSSL override of the trusted certificates, for private deployments and tests; a
+    // root process takes it only from a file no other account can change, or anyone could vouch
+    // for the update service.
+    if (const char* caFile = std::getenv("SSL_CERT_FILE");
+        caFile && *caFile && (::geteuid() != 0 || zavro::platform::IsTrustedPath(caFile))) {
+        set(CURLOPT_CAINFO, caFile);
+    }
     return ok ? Succeed() : Fail(ERROR_HTTP_INTERNAL_ERROR);
 }
 

@@ -7,6 +7,7 @@
 #include "HttpTestSupport.h"
 #include "support/NginxServer.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/SecondAccount.h"
 #include "support/TinyproxyServer.h"
 
 namespace zavro::test {
@@ -90,6 +91,15 @@ TEST_F(RealProxyTest, HttpsDirectlyTrustsConfiguredCertificateOnly) {
     EXPECT_EQ(untrusted.status, 0u);
     EXPECT_THAT(Messages(untrusted.records),
                 Contains("A WinHttp* call returned an error, GetLastError returned [12175]."));
+
+    // The same certificate in a file another account may change vouches for nothing to root.
+    const auto account = SecondAccount();
+    if (!account) return;
+    const std::string theirs = m_content.Child("theirs/certificate.pem");
+    ASSERT_TRUE(WriteFile(theirs, ReadFile(m_nginx.CertificateFile())));
+    ASSERT_TRUE(GiveTo(*account, m_content.Child("theirs"), true));
+    m_sandbox.SetEnv("SSL_CERT_FILE", theirs);
+    EXPECT_FALSE(Fetch(m_nginx.TlsUrl("/manifest.xml"), FetchMode::Text).ok);
 }
 
 class ScriptedProxyTest : public HttpTest {
