@@ -86,7 +86,8 @@ ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv
                     const std::vector<std::string>& extraEnv, const std::string& input) {
     ProgramOutput run;
     if (argv.empty()) return run;
-    TempFolder folder("zavro-runas");
+    // In the system's own temporary folder: a test's TMPDIR may lie in a folder the account cannot enter.
+    TempFolder folder("zavro-runas", "/tmp");
     // A program of the build folder the account cannot reach (a checkout in a folder only root may
     // enter) runs from a copy, with the build's libraries beside it.
     std::vector<std::string> command = argv;

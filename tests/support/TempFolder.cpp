@@ -13,10 +13,18 @@ namespace zavro::test {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder(const std::string& prefix) {
+namespace {
+std::string TemporaryFolder() {
     std::error_code error;
     const fs::path base = fs::temp_directory_path(error);
-    std::string pattern = ((error ? fs::path("/tmp") : base) / (prefix + "-XXXXXX")).string();
+    return error ? std::string("/tmp") : base.string();
+}
+}  // namespace
+
+TempFolder::TempFolder(const std::string& prefix) : TempFolder(prefix, TemporaryFolder()) {}
+
+TempFolder::TempFolder(const std::string& prefix, const std::string& base) {
+    std::string pattern = (fs::path(base) / (prefix + "-XXXXXX")).string();
     if (char* made = ::mkdtemp(pattern.data())) m_path = made;
 }
 

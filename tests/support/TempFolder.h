@@ -10,6 +10,8 @@ namespace zavro::test {
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "zavro-test");
+    // A fresh folder below base instead of the temporary folder the environment names.
+    TempFolder(const std::string& prefix, const std::string& base);
     ~TempFolder();
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
