@@ -121,10 +121,15 @@ ProgramOutput RunProgramSeparately(const std::vector<std::string>& argv, const s
                                      0600);
     const pid_t pid = Spawn(argv, actions);
     if (pid < 0) return run;
+    return CollectProgramOutput(pid, out, err);
+}
+
+ProgramOutput CollectProgramOutput(pid_t pid, const std::string& outputFile, const std::string& errorFile) {
+    ProgramOutput run;
     int status = 0;
     if (::waitpid(pid, &status, 0) == pid) run.exitCode = DecodeStatus(status);
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
+    run.out = ReadFile(outputFile);
+    run.err = ReadFile(errorFile);
     return run;
 }
 

@@ -44,6 +44,9 @@ struct ProgramOutput {
     std::string err;    // standard error
 };
 
+// Waits for a started process to end and reads what it wrote to the two files.
+ProgramOutput CollectProgramOutput(pid_t pid, const std::string& outputFile, const std::string& errorFile);
+
 // Runs a program to its end with input as its standard input, keeping output and error apart.
 ProgramOutput RunProgramSeparately(const std::vector<std::string>& argv, const std::string& input = {});
 

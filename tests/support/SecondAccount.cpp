@@ -140,11 +140,7 @@ ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv
     ::close(outFd);
     ::close(errFd);
     if (pid < 0) return run;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) == pid) run.exitCode = DecodeStatus(status);
-    run.out = ReadFile(out);
-    run.err = ReadFile(err);
-    return run;
+    return CollectProgramOutput(pid, out, err);
 }
 
 bool DoAs(const Account& account, const std::function<bool()>& step) {

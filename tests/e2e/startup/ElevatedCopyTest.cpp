@@ -77,7 +77,7 @@ TEST_F(ElevatedCopyTest, PasswordReachesTheCopyOnlyOnItsInputWhicheverWayItCame)
         // Each option followed by its value, as one argument.
         std::string joined;
         for (const std::string& word : received) joined += word + "\n";
-        for (const std::string pair :
+        for (const std::string& pair :
              {"/Q\n/I\n" + installDir + "\n", std::string("/PROXYSERVER\nproxy.lan\n"),
               std::string("/PROXYUSER\nann\n"), std::string("/PROXYPASSWORD\n-\n")})
             EXPECT_THAT(joined, HasSubstr(pair));
@@ -85,7 +85,9 @@ TEST_F(ElevatedCopyTest, PasswordReachesTheCopyOnlyOnItsInputWhicheverWayItCame)
         EXPECT_EQ(ReadFile(m_folder.Child("input")), std::string(kPassword) + "\n");
         const std::string commandLines = ReadFile(m_folder.Child("command-lines"));
         EXPECT_THAT(commandLines, HasSubstr("proxy.lan"));
-        if (!c.onCallersCommandLine) EXPECT_THAT(commandLines, Not(HasSubstr("Pa55")));
+        if (!c.onCallersCommandLine) {
+            EXPECT_THAT(commandLines, Not(HasSubstr("Pa55")));
+        }
     }
 }
 

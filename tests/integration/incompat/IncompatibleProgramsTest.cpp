@@ -243,7 +243,9 @@ TEST_F(IncompatibleProgramsTest, ElevatedLoaderTakesTheLibraryOnlyFromTheInstall
                       c.found);
             EXPECT_EQ(list.size(), c.found ? 3u : 0u);
             EXPECT_FALSE(WasLoaded(cwd + "/Definitions/libIncompatiblePrograms.so"));
-            if (account) EXPECT_FALSE(WasLoaded(theirs + "/Definitions/libIncompatiblePrograms.so"));
+            if (account) {
+                EXPECT_FALSE(WasLoaded(theirs + "/Definitions/libIncompatiblePrograms.so"));
+            }
         }
     }
     std::filesystem::current_path(previous);

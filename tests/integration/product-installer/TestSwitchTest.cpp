@@ -40,11 +40,12 @@ TEST_F(ProductPackageTest, TestSwitchesWorkOnlyInASandboxRootOwns) {
         std::filesystem::remove(calls);
         c.arrange();
         const auto run = Install(Package(), "fail");
-        EXPECT_EQ(run.exitCode, c.honoured ? kStatusFailure : 0) << LogText();
+        // Both end in failure: the injected one in root's sandbox; elsewhere the install folder, which
+        // another account could change, is refused before any switch could count.
+        EXPECT_EQ(run.exitCode, kStatusFailure) << LogText();
         EXPECT_EQ(FileExists(calls), c.honoured) << ReadFile(calls);
-        if (!c.honoured) {
-            EXPECT_EQ(Uninstall().exitCode, 0);
-        }
+        const std::string line = ErrorBeforeReturnValue3(LogText());
+        EXPECT_EQ(line.find("is not protected from other users") == std::string::npos, c.honoured) << line;
         ::chmod(root.c_str(), 0755);
         ASSERT_EQ(::chown(root.c_str(), 0, 0), 0);
         ExpectNothingInstalled();

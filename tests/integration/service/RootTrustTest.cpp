@@ -19,11 +19,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-ProgramOutput Tqam(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), BuildProgram("tqam"));
-    return RunProgramSeparately(arguments);
-}
-
 TEST_F(OtherUserTest, RootLoadsOnlyAnEngineNoOtherAccountCanChange) {
     const std::string engine = InstallFolder() + "/libtqte.so";
     const std::string calls = m_sandbox.scratch() + "/engine-calls";

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "support/BuildPaths.h"
 #include "support/LogFileText.h"
 #include "support/ProductRegistration.h"
 #include "support/ScriptedEngine.h"
@@ -22,6 +23,11 @@ void EnsureApplication() {
 }
 
 }  // namespace
+
+ProgramOutput Tqam(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), BuildProgram("tqam"));
+    return RunProgramSeparately(arguments);
+}
 
 void ServiceTest::SetUp() {
     EnsureApplication();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "log/ClientLoggerInit.h"
+#include "support/ChildProcess.h"
 #include "support/PrivateBus.h"
 #include "support/TestSandbox.h"
 #include "support/TqamdProcess.h"
@@ -23,6 +24,9 @@ struct LoggedRecord {
     std::string context;
     std::string message;
 };
+
+// Runs build/bin/tqam with the arguments to its end, in this process's environment (its bus).
+ProgramOutput Tqam(std::vector<std::string> arguments);
 
 class ServiceTest : public ::testing::Test {
 protected:

@@ -14,11 +14,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-ProgramOutput Tqam(std::vector<std::string> arguments) {
-    arguments.insert(arguments.begin(), BuildProgram("tqam"));
-    return RunProgramSeparately(arguments);
-}
-
 TEST_F(ServiceTest, TqamRefusesBadUsageAndDocumentsItself) {
     for (const std::vector<std::string>& bad :
          std::vector<std::vector<std::string>>{{},

@@ -180,7 +180,9 @@ TEST_F(QuorlToolTest, EveryFailureSaysWhy) {
         const ToolRun run = Quorl(c.arguments);
         EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_THAT(run.err, HasSubstr(c.reason));
-        if (c.exitCode == 1) EXPECT_THAT(run.err, HasSubstr("quorl: failed, status "));
+        if (c.exitCode == 1) {
+            EXPECT_THAT(run.err, HasSubstr("quorl: failed, status "));
+        }
         EXPECT_THAT(run.out, IsEmpty());
         EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
     }

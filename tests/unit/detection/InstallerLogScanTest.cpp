@@ -116,7 +116,9 @@ TEST_F(InstallerLogScanTest, WholeExitCodeComesFromTheLogWhenItsLowByteMatches) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(log);
-        if (!c.text.empty()) ASSERT_TRUE(WriteFile(log, c.text));
+        if (!c.text.empty()) {
+            ASSERT_TRUE(WriteFile(log, c.text));
+        }
         EXPECT_EQ(FullInstallerExitCode(c.status, log), c.code);
     }
 }

@@ -86,7 +86,9 @@ TEST_F(DynamicLibraryTest, RootLoadsAFileOnlyWhenNoOtherAccountCanChangeIt) {
         DynamicLibrary library;
         EXPECT_EQ(library.LoadFile(c.path), c.loaded) << library.Error();
         EXPECT_EQ(WasLoaded(c.planted), c.loaded);
-        if (!c.loaded) EXPECT_THAT(library.Error(), HasSubstr("not loaded, as a process running as root"));
+        if (!c.loaded) {
+            EXPECT_THAT(library.Error(), HasSubstr("not loaded, as a process running as root"));
+        }
     }
     std::filesystem::current_path(previous);
 }
