@@ -178,6 +178,10 @@ std::optional<MinisignPublicKey> ParseMinisignPublicKey(std::string_view text, s
 }
 
 std::optional<MinisignSecretKey> ParseMinisignSecretKey(std::string_view text, std::string* why) {
+    if (!SodiumReady()) {
+        Fail(why, "the secret key cannot be read: the cryptography library did not start");
+        return std::nullopt;
+    }
     const auto lines = Lines(text);
     if (lines.size() != 2 || lines[0].substr(0, kUntrustedPrefix.size()) != kUntrustedPrefix) {
         Fail(why, "the secret key file is not an untrusted comment line followed by one base64 line");
@@ -206,7 +210,7 @@ std::optional<MinisignSecretKey> ParseMinisignSecretKey(std::string_view text, s
     const auto stored = blob->begin() + kChecksumOffset;
     const auto computed = SecretKeyChecksum(key);
     const bool unset = std::all_of(stored, blob->end(), [](unsigned char byte) { return byte == 0; });
-    if (!SodiumReady() || (!unset && !std::equal(computed.begin(), computed.end(), stored))) {
+    if (!unset && !std::equal(computed.begin(), computed.end(), stored)) {
         Fail(why, "the secret key is damaged: its checksum does not match");
         return std::nullopt;
     }
