@@ -12,7 +12,8 @@
 namespace zavro::update {
 
 ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
-                                 const InternetProxySettings* proxySettings, uint32_t* status, std::string& body) {
+                                 const InternetProxySettings* proxySettings, uint32_t* status,
+                                 std::string& body) {
     std::string query;
     if (!ConstructWebRequest(parameters, query, kWebRequestChars, true)) {
         if (status) *status = 0;

@@ -19,7 +19,8 @@ enum class ManifestFetch {
 // Sends the query with the manifest flag and keeps the answer's text (at most 32,767 bytes,
 // ended at its first zero byte, "%" removed) once its signature is checked.
 ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
-                                 const InternetProxySettings* proxySettings, uint32_t* status, std::string& body);
+                                 const InternetProxySettings* proxySettings, uint32_t* status,
+                                 std::string& body);
 
 // Reads a fetched manifest; on failure the binding's code and text.
 bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, int& errorCode,
