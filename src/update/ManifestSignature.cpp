@@ -55,7 +55,7 @@ bool AcceptManifest(const QuorlRequestParameters& parameters, const std::string&
     auto refuse = [&](const std::string& why) {
         const std::string text = "The update manifest (" + Describe(parameters) + ") was refused: " + why +
                                  ". Nothing was downloaded.";
-        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, context, "%s", text.c_str());
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlTrustLogSystem, context, "%s", text.c_str());
         if (refusal) *refusal = text;
         return false;
     };
