@@ -195,6 +195,7 @@ TEST_F(QuorlToolTest, EveryFailureSaysWhy) {
             const size_t at = text.find(pointedAt);
             ASSERT_NE(at, std::string::npos);
             ASSERT_TRUE(WriteFile(manifest, text.replace(at, pointedAt.size(), c.packageUrl)));
+            ASSERT_TRUE(SignManifestFile(manifest));  // the publisher's own change
             pointedAt = c.packageUrl;
         }
         const ToolRun run = Quorl(c.arguments);
