@@ -11,7 +11,9 @@
 #include "UpdateClientFixture.h"
 #include "platform/Registry.h"
 #include "support/RecordedLog.h"
+#include "update/DefinitionChain.h"
 #include "update/Minisign.h"
+#include "update/QuorlLog.h"
 
 namespace zavro::test {
 namespace {
@@ -110,6 +112,29 @@ TEST_F(ManifestTrustTest, AManifestTheTrustedKeyDidNotSignDownloadsNothing) {
     }
     // Not one request for a package reached the service.
     EXPECT_FALSE(m_service.AccessLogContains("/packages/411/Software/"));
+}
+
+// The definitions chain fails on a manifest signed by another key, rather than finding nothing new.
+TEST_F(ManifestTrustTest, TheDefinitionsChainFailsOnAnUntrustedManifest) {
+    const update::MinisignKeyPair foreign = update::GenerateMinisignKeyPair();
+    const std::string manifest = ManifestFile(411, "ThreatDef");
+    ASSERT_TRUE(WriteFile(manifest + ".minisig", update::SignMinisign(ReadFile(manifest), foreign.secretKey,
+                                                                      Now(), "ThreatDef.xml")));
+    QuorlRequestParameters parameters{BaseUrl(), 411,         "5.0.0", "000", "",  0,
+                                      "Caldorn", "ThreatDef", "EN",    "",    "-1"};
+    uint32_t status = 0;
+    std::string list;
+    ProgressRecorder progress;
+    // This call is the update code linked into the test, whose records go to their own callback.
+    update::InstallQuorlLoggingCallback(&LogCollector::Callback);
+    EXPECT_FALSE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
+                                      &ProgressRecorder::Callback, &progress, nullptr));
+    EXPECT_EQ(list, "");
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    EXPECT_THAT(Messages(m_log.Records()),
+                Contains(AllOf(HasSubstr("The update manifest (product 411, package ThreatDef) was refused"),
+                               HasSubstr("its signature does not hold"))));
+    update::InstallQuorlLoggingCallback(nullptr);
 }
 
 TEST_F(ManifestTrustTest, AnOlderManifestThanTheOneAcceptedIsRefused) {
