@@ -1,5 +1,7 @@
 #include "update/UpdateKeys.h"
 
+#include <algorithm>
+
 #include "platform/Registry.h"
 
 namespace zavro::update {
