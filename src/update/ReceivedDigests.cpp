@@ -31,17 +31,22 @@ std::optional<std::string> EndDigest(EVP_MD_CTX* context) {
 }
 }  // namespace
 
-// Touched only by the hashing thread (or by Add when no thread could be started).
+// MD5, the slower digest, is computed on the hashing thread; SHA-256, several times faster with
+// the processor's instructions for it, in the caller's thread. The two take about the same time
+// then, and neither waits long for the other.
 struct ReceivedDigests::Hashers {
     Context md5;
     Context sha256;  // null when not asked for
     bool withSha256 = false;
-    bool failed = false;
+    bool md5Failed = false;  // touched only by the hashing thread (or by Add when there is none)
+    bool sha256Failed = false;
 
-    void Update(const char* data, size_t size) {
-        if (failed) return;
-        failed = !md5 || EVP_DigestUpdate(md5.get(), data, size) != 1 ||
-                 (withSha256 && (!sha256 || EVP_DigestUpdate(sha256.get(), data, size) != 1));
+    void UpdateMd5(const char* data, size_t size) {
+        if (!md5Failed) md5Failed = !md5 || EVP_DigestUpdate(md5.get(), data, size) != 1;
+    }
+    void UpdateSha256(const char* data, size_t size) {
+        if (withSha256 && !sha256Failed)
+            sha256Failed = !sha256 || EVP_DigestUpdate(sha256.get(), data, size) != 1;
     }
 };
 
@@ -61,8 +66,9 @@ ReceivedDigests::~ReceivedDigests() {
 }
 
 void ReceivedDigests::Add(const char* data, size_t size) {
+    m_hashers->UpdateSha256(data, size);
     if (!m_thread.joinable()) {
-        m_hashers->Update(data, size);
+        m_hashers->UpdateMd5(data, size);
         return;
     }
     std::vector<char> buffer;
@@ -90,7 +96,7 @@ void ReceivedDigests::HashQueued() {
         std::vector<char> buffer = std::move(m_queue.front());
         m_queue.pop_front();
         lock.unlock();
-        m_hashers->Update(buffer.data(), buffer.size());
+        m_hashers->UpdateMd5(buffer.data(), buffer.size());
         lock.lock();
         m_spare.push_back(std::move(buffer));
         m_drained.notify_one();
@@ -109,7 +115,8 @@ void ReceivedDigests::StopThread() {
 
 std::optional<BodyDigests> ReceivedDigests::Finish() {
     StopThread();  // hashes what is queued, then ends
-    if (m_hashers->failed || !m_hashers->md5 || (m_hashers->withSha256 && !m_hashers->sha256))
+    if (m_hashers->md5Failed || m_hashers->sha256Failed || !m_hashers->md5 ||
+        (m_hashers->withSha256 && !m_hashers->sha256))
         return std::nullopt;
     BodyDigests digests;
     const auto md5 = EndDigest(m_hashers->md5.get());

@@ -1,7 +1,7 @@
 #pragma once
 // The digests of a download, computed on the body as it arrives so that the file is never read
-// again. Hashing runs on a thread of its own, overlapping the transfer; it is at most a few
-// buffers behind (Add waits when it is), so memory stays flat whatever the size.
+// again. MD5 runs on a thread of its own, overlapping the transfer; it is at most a few buffers
+// behind (Add waits when it is), so memory stays flat whatever the size.
 
 #include <condition_variable>
 #include <cstddef>
