@@ -8,18 +8,16 @@
 
 namespace zavro::test {
 
-namespace {
-
-std::string Configuration(const std::string& socketFolder) {
-    return R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+std::string PrivateBusConfiguration(bool everyUser) {
+    return std::string(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
-  <listen>unix:dir=)" +
-           socketFolder + R"(</listen>
+  <listen>unix:dir=@SOCKET@</listen>
   <auth>EXTERNAL</auth>
   <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
+)") + (everyUser ? "    <allow user=\"*\"/>\n" : "") +
+           R"(    <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
     <allow own="*"/>
   </policy>
@@ -27,10 +25,8 @@ std::string Configuration(const std::string& socketFolder) {
 )";
 }
 
-}  // namespace
-
 bool PrivateBus::Start(const std::string& folder, std::string& error) {
-    return StartWithConfiguration(folder, Configuration("@SOCKET@"), error);
+    return StartWithConfiguration(folder, PrivateBusConfiguration(false), error);
 }
 
 bool PrivateBus::StartWithConfiguration(const std::string& folder, const std::string& configuration,

@@ -9,6 +9,10 @@
 
 namespace zavro::test {
 
+// The configuration of a bus where every connection may own and call anything, as a session bus
+// of tests; with everyUser, connections of other users than the bus's own are let in too.
+std::string PrivateBusConfiguration(bool everyUser);
+
 class PrivateBus {
 public:
     PrivateBus() = default;

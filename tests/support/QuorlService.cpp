@@ -40,7 +40,8 @@ bool QuorlService::Start(std::string& error) {
     launch.prepare = [this](const std::vector<uint16_t>& ports,
                             std::string& failure) -> std::vector<std::string> {
         const std::string port = std::to_string(ports[0]);
-        const ProgramResult published = PublishSite(m_packages, m_site, "http://127.0.0.1:" + port);
+        const ProgramResult published =
+            PublishSite(m_packages, m_site, "http://127.0.0.1:" + port, m_publishOptions);
         if (published.exitCode != 0) {
             failure = "quorl-publish failed:\n" + published.output;
             return {};

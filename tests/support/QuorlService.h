@@ -28,8 +28,12 @@ ProgramResult PublishSite(const std::string& packages, const std::string& site, 
 // on a free loopback port; nginx is stopped when the object goes away.
 class QuorlService {
 public:
-    explicit QuorlService(std::string packagesFolder, std::string siteFolder)
-        : m_packages(std::move(packagesFolder)), m_site(std::move(siteFolder)) {}
+    // publishOptions: further quorl-publish build options (--sign-key FILE, for instance).
+    explicit QuorlService(std::string packagesFolder, std::string siteFolder,
+                          std::vector<std::string> publishOptions = {})
+        : m_packages(std::move(packagesFolder)),
+          m_site(std::move(siteFolder)),
+          m_publishOptions(std::move(publishOptions)) {}
 
     bool Start(std::string& error);
 
@@ -43,6 +47,7 @@ public:
 private:
     std::string m_packages;
     std::string m_site;
+    std::vector<std::string> m_publishOptions;
     TempFolder m_run{"zavro-quorl-nginx"};
     ChildProcess m_nginx;
     uint16_t m_port = 0;

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <vector>
 
 #include "Catalog.h"
 #include "CatalogValues.h"
+#include "KeyFiles.h"
 #include "ManifestBuilder.h"
 #include "SiteFiles.h"
 #include "update/FileDigest.h"
@@ -96,6 +100,13 @@ int RunBuild(const BuildOptions& options) {
             return Fail("the packages folder must not lie inside " + siteFolder + tree +
                         ", which quorl-publish owns");
     }
+    // Read before anything is written, so a key that cannot sign changes nothing on the site.
+    std::optional<zavro::update::MinisignSecretKey> signKey;
+    if (!options.signKeyPath.empty()) {
+        std::string keyError;
+        signKey = ReadSigningKey(options.signKeyPath, keyError);
+        if (!signKey) return Fail(keyError);
+    }
     const std::string catalogPath =
         options.catalogPath.empty() ? packagesFolder + "/" + kCatalogFileName : options.catalogPath;
 
@@ -130,6 +141,7 @@ int RunBuild(const BuildOptions& options) {
     // Packages before manifests, so no manifest names a file that is not there yet.
     std::set<std::string> written;
     std::string error;
+    const std::int64_t publishingTime = std::time(nullptr);
     for (const PublishedPackage& package : packages) {
         const std::string destination = siteFolder + "/" + package.sitePath;
         if (!PlaceFileAtomically(packagesFolder + "/" + package.entry->fileName, destination, error))
@@ -140,6 +152,12 @@ int RunBuild(const BuildOptions& options) {
         const std::string destination = siteFolder + "/" + manifest.sitePath;
         if (!WriteFileAtomically(destination, manifest.text, error)) return Fail(error);
         written.insert(destination);
+        if (!signKey) continue;
+        // A signature that an earlier build left beside the manifest is replaced or withdrawn below.
+        const std::string signature = zavro::update::SignMinisign(
+            manifest.text, *signKey, publishingTime, std::filesystem::path(destination).filename().string());
+        if (!WriteFileAtomically(destination + ".minisig", signature, error)) return Fail(error);
+        written.insert(destination + ".minisig");
     }
     // What an earlier catalog published and this one no longer lists must not stay on offer.
     std::vector<std::string> removed;
@@ -148,6 +166,7 @@ int RunBuild(const BuildOptions& options) {
     }
     for (const std::string& path : removed) std::printf("withdrawn %s\n", path.c_str());
     PrintPublished(manifests, siteFolder, packages.size());
+    if (signKey) std::printf("signed every manifest (<manifest>.minisig beside it)\n");
     return 0;
 }
 

@@ -12,6 +12,7 @@ struct BuildOptions {
     std::string siteFolder;
     std::string baseUrl;        // where the site folder is served
     bool md5LowerCase = false;  // manifests give digests in upper case unless asked otherwise
+    std::string signKeyPath;    // empty: manifests go without a <manifest>.minisig
 };
 
 // Empty when the base URL can lead package URLs in a manifest; otherwise why not.

@@ -7,6 +7,8 @@ const char* const kHelpText =
 
 USAGE
   quorl-publish build --packages DIR --site DIR --base-url URL [--catalog FILE] [--md5-case upper|lower]
+                      [--sign-key FILE]
+  quorl-publish keygen --secret-key FILE --public-key FILE
   quorl-nginx-conf SITE PORT RUN-DIR
   quorl-publish --help
 
@@ -29,6 +31,17 @@ quorl-publish build
   is 1. Refused, among others: a manifest over 32,767 bytes, any "%" in a manifest, a file name
   that is empty, "." or "..", holds "/" or a control character, or would need %-escapes in a
   URL (a blank, for instance: rename the file).
+  With --sign-key FILE (an unencrypted minisign secret key: quorl-publish keygen, or
+  minisign -G -W), every manifest gets a detached signature <manifest>.xml.minisig beside it, in
+  minisign's prehashed form, with the trusted comment
+  "timestamp:<publishing time, Unix seconds><TAB>file:<manifest file><TAB>hashed". Without it no
+  signatures are written, and those an earlier build wrote are removed. Check one with
+    minisign -V -p PUBLIC-KEY -m manifests/<product>/<package>.xml
+
+quorl-publish keygen --secret-key FILE --public-key FILE
+  Makes a signing key pair in minisign's files: the secret key, not encrypted and readable by its
+  owner only, for --sign-key, and the public key for the clients. Files that exist are not
+  replaced.
 
 quorl-nginx-conf SITE PORT RUN-DIR
   Writes RUN-DIR/nginx.conf for an nginx listening on 127.0.0.1:PORT only, with its pid file,
@@ -36,6 +49,9 @@ quorl-nginx-conf SITE PORT RUN-DIR
     /QUORL/quorl.aspx?...&product=P&package=N...&getmanifest=1
         200 with SITE/manifests/P/N.xml (text/xml), 404 when there is none or when P or N holds
         anything but letters, digits, ".", "_" and "-"
+    the same query with &signature=1 added
+        200 with the manifest's signature SITE/manifests/P/N.xml.minisig (text/plain), 404 when
+        there is none
     /QUORL/quorl.aspx?... without getmanifest=1 (plain queries, status reports)
         200 with an empty body
     /packages/...   the package files

@@ -5,16 +5,19 @@
 #include <string>
 #include <string_view>
 
+#include "KeyFiles.h"
 #include "Publisher.h"
 #include "Usage.h"
 
 namespace {
 
 int BadCommandLine(const std::string& reason) {
-    std::fprintf(stderr,
-                 "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
-                 "[--catalog FILE] [--md5-case upper|lower]\n       quorl-publish --help\n",
-                 reason.c_str());
+    std::fprintf(
+        stderr,
+        "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
+        "[--catalog FILE] [--md5-case upper|lower] [--sign-key FILE]\n"
+        "       quorl-publish keygen --secret-key FILE --public-key FILE\n       quorl-publish --help\n",
+        reason.c_str());
     return 2;
 }
 
@@ -32,6 +35,8 @@ int Build(int argc, char** argv) {
             options.baseUrl = value;
         } else if (option == "--catalog") {
             options.catalogPath = value;
+        } else if (option == "--sign-key") {
+            options.signKeyPath = value;
         } else if (option == "--md5-case" && (value == "upper" || value == "lower")) {
             options.md5LowerCase = value == "lower";
         } else if (option == "--md5-case") {
@@ -45,6 +50,26 @@ int Build(int argc, char** argv) {
     return zavro::publish::RunBuild(options);
 }
 
+int Keygen(int argc, char** argv) {
+    std::string secretKeyPath;
+    std::string publicKeyPath;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) return BadCommandLine("option " + std::string(option) + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--secret-key") {
+            secretKeyPath = value;
+        } else if (option == "--public-key") {
+            publicKeyPath = value;
+        } else {
+            return BadCommandLine("unknown option " + std::string(option));
+        }
+    }
+    if (secretKeyPath.empty() || publicKeyPath.empty())
+        return BadCommandLine("keygen needs --secret-key and --public-key");
+    return zavro::publish::RunKeygen(secretKeyPath, publicKeyPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -54,5 +79,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "keygen") == 0) return Keygen(argc, argv);
     return BadCommandLine(argc < 2 ? "no command given" : "unknown command " + std::string(argv[1]));
 }
