@@ -1,5 +1,5 @@
 // bench-update: a 256 MiB package published with quorl-publish and served by nginx on loopback,
-// fetched alternately with QuorlDownload (manifest, download, MD5 check) and with
+// fetched alternately with QuorlDownload (manifest, download, MD5 and SHA-256 checks) and with
 // `curl -s -o FILE URL && md5sum FILE`; prints the median time ratio. Then shows that the peak
 // resident memory of QuorlDownload does not grow with the package's size (16 MiB against
 // 256 MiB). Every run is a child process of its own, so that its peak memory is its own.
@@ -156,7 +156,7 @@ int main() {
         "256 MiB package, median of %d rounds: QuorlDownload %.3f s (%.0f MiB/s), curl -s -o + md5sum %.3f s "
         "(%.0f MiB/s)\n",
         kRounds, Median(quorlTimes), 256 / Median(quorlTimes), Median(curlTimes), 256 / Median(curlTimes));
-    std::printf("median ratio QuorlDownload / (curl + md5sum): %.3f (goal: at most 1.1)\n", Median(ratios));
+    std::printf("median ratio QuorlDownload / (curl + md5sum): %.3f (goal: at most 0.70)\n", Median(ratios));
 
     const RunResult small = RunQuorlDownload(baseUrl, 412, downloads);
     const RunResult big = RunQuorlDownload(baseUrl, 411, downloads);

@@ -312,6 +312,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
                 ok = false;
                 break;
             }
+            if (options.onBodyWritten) options.onBodyWritten(chunk.data(), bytesRead);
         } else {
             text.Append(chunk.data(), bytesRead);
         }

@@ -34,6 +34,8 @@ int c_marshaller::check_text(std::string_view text, std::string_view item) {
 
 int c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cuser_base& object) {
     const c_attribute_slot slot = descriptor.slot(object);
+    // A digest that was never stated is left out: an empty value would not read back.
+    if (descriptor.type == c_value_type::hex_binary_32 && !*slot.present) return ELMX_OK;
     switch (descriptor.type) {
         case c_value_type::string: {
             const xs_string& text = *static_cast<const xs_string*>(slot.value);
@@ -55,6 +57,12 @@ int c_marshaller::write_attribute(const c_attribute_descriptor& descriptor, Cuse
             writer_.attribute(descriptor.name,
                               static_cast<uint64_t>(*static_cast<const xs_unsignedLong*>(slot.value)));
             break;
+        case c_value_type::hex_binary_32: {
+            const xs_string& text = *static_cast<const xs_hexBinary32*>(slot.value);
+            if (int code = check_text(text, descriptor.name)) return code;
+            writer_.attribute(descriptor.name, text);
+            break;
+        }
     }
     return ELMX_OK;
 }

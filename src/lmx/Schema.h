@@ -26,7 +26,7 @@
 
 namespace lmx {
 
-enum class c_value_type : unsigned char { string, boolean, int32, uint32, uint64 };
+enum class c_value_type : unsigned char { string, boolean, int32, uint32, uint64, hex_binary_32 };
 
 template <class T>
 constexpr c_value_type value_type_of();
@@ -49,6 +49,10 @@ constexpr c_value_type value_type_of<xs_unsignedInt>() {
 template <>
 constexpr c_value_type value_type_of<xs_unsignedLong>() {
     return c_value_type::uint64;
+}
+template <>
+constexpr c_value_type value_type_of<xs_hexBinary32>() {
+    return c_value_type::hex_binary_32;
 }
 
 enum class c_use : unsigned char { optional, required };

@@ -47,6 +47,9 @@ int store_value(c_value_type type, const std::string& text, const c_attribute_sl
         case c_value_type::uint64:
             if (int code = parse_unsigned_long(text, *static_cast<xs_unsignedLong*>(slot.value))) return code;
             break;
+        case c_value_type::hex_binary_32:
+            if (int code = parse_hex_binary(text, 32, *static_cast<xs_hexBinary32*>(slot.value))) return code;
+            break;
     }
     *slot.present = true;
     return ELMX_OK;

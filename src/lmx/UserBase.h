@@ -22,6 +22,12 @@ using xs_boolean = bool;
 using xs_int = int32_t;
 using xs_unsignedInt = uint32_t;
 using xs_unsignedLong = uint64_t;
+// xs:hexBinary of a 32-byte digest (SHA-256), kept as its 64 hexadecimal digits as read.
+struct xs_hexBinary32 : std::string {
+    using std::string::string;
+    xs_hexBinary32() = default;
+    xs_hexBinary32(std::string text) : std::string(std::move(text)) {}
+};
 
 // An attribute (or text child): its value plus whether it was read or assigned.
 template <class T>

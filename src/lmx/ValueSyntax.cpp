@@ -12,6 +12,10 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 std::string_view trim(std::string_view text) {
     while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
     while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
@@ -49,6 +53,15 @@ int check_bounds(bool negative, uint64_t magnitude, bool overflow, uint64_t minM
 }
 
 }  // namespace
+
+int parse_hex_binary(std::string_view text, size_t bytes, std::string& value) {
+    text = trim(text);
+    if (text.size() != 2 * bytes) return ELMX_VALUE_BAD_FORMAT;
+    for (const char c : text)
+        if (!is_hex_digit(c)) return ELMX_VALUE_BAD_FORMAT;
+    value.assign(text);
+    return ELMX_OK;
+}
 
 int parse_boolean(std::string_view text, bool& value) {
     text = trim(text);

@@ -121,6 +121,9 @@ bool zavro::update::DownloadDefinitionChain(const CQuorl& manifest,
             case PackageDownloadResult::Md5Mismatch:
                 CHAIN_LOG(LOG_LEVEL_ERROR, "Download of <%s> failed, MD5 didn't validate.", path.c_str());
                 return true;  // the unverified download is removed already
+            case PackageDownloadResult::Sha256Mismatch:
+                CHAIN_LOG(LOG_LEVEL_ERROR, "Download of <%s> failed, SHA-256 didn't validate.", path.c_str());
+                return true;
         }
     }
     return true;

@@ -99,6 +99,9 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
             // The unverified download is gone already; a file of that name from before stays.
             ERROR("Download of url <%s> failed, MD5 didn't validate.", url.c_str());
             return false;
+        case PackageDownloadResult::Sha256Mismatch:
+            ERROR("Download of url <%s> failed, SHA-256 didn't validate.", url.c_str());
+            return false;
         case PackageDownloadResult::HttpFailure:
         case PackageDownloadResult::Cancelled:
             ERROR("Download of url <%s> failed HTTP StatusCode = [%d].", url.c_str(),

@@ -45,7 +45,7 @@ zavro::update::PackageDownloadResult DownloadQuorlPackage(const TqXmlQuorlManife
     }
 
     CHelperCB callback(progressText, package.FileSize(), progress, userData);
-    const std::string expected = package.MD5().substr(0, kMaxDigestBytes);
+    const ExpectedDigests expected{package.MD5().substr(0, kMaxDigestBytes), package.SHA256()};
     // A size the manifest does not state (0) sets no limit; the digest still decides.
     const uint64_t maxBytes = package.FileSize() > 0 ? static_cast<uint64_t>(package.FileSize()) : 0;
     return DownloadVerifiedFile(package.URL(), path, expected, maxBytes, callback, proxySettings, status);

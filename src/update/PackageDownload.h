@@ -1,5 +1,6 @@
 #pragma once
-// Downloading one package from a manifest into the download folder, with its MD5 check.
+// Downloading one package from a manifest into the download folder, with its digest checks
+// (MD5, and SHA-256 when the manifest states one).
 
 #include <cstddef>
 #include <cstdint>

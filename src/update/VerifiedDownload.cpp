@@ -1,5 +1,6 @@
 #include "update/VerifiedDownload.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +9,9 @@
 #include <random>
 
 #include "platform/LastError.h"
-#include "update/Md5File.h"
 #include "update/PackageFile.h"
 #include "update/QuorlLog.h"
+#include "update/ReceivedDigests.h"
 
 namespace zavro::update {
 
@@ -64,10 +65,35 @@ bool IsTrustedDownloadFolder(const std::string& folder) {
     return false;
 }
 
+bool SameDigest(const std::string& computed, const std::string& expected) {
+    return !computed.empty() && ::strcasecmp(computed.c_str(), expected.c_str()) == 0;
+}
+
+// Compares what was received with what the manifest states; logs the outcome of each check.
+PackageDownloadResult CheckDigests(const std::optional<BodyDigests>& received,
+                                   const ExpectedDigests& expected) {
+    const BodyDigests computed = received.value_or(BodyDigests{});
+    if (!SameDigest(computed.md5, expected.md5)) {
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "ValidateMD5",
+                 "Md5(%s) of file failed validation. Download will not be processed.", computed.md5.c_str());
+        return PackageDownloadResult::Md5Mismatch;
+    }
+    QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, "ValidateMD5", "Md5 of file validated.");
+    if (expected.sha256.empty()) return PackageDownloadResult::Verified;
+    if (!SameDigest(computed.sha256, expected.sha256)) {
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "ValidateSHA256",
+                 "SHA-256(%s) of file failed validation. Download will not be processed.",
+                 computed.sha256.c_str());
+        return PackageDownloadResult::Sha256Mismatch;
+    }
+    QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, "ValidateSHA256", "SHA-256 of file validated.");
+    return PackageDownloadResult::Verified;
+}
+
 }  // namespace
 
 PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::string& finalPath,
-                                           const std::string& expectedMd5, uint64_t maxBytes,
+                                           const ExpectedDigests& expected, uint64_t maxBytes,
                                            TQAMInternetAccess::ITQAMInternetAccessCB& callback,
                                            const InternetProxySettings* proxySettings, uint32_t* status) {
     if (!IsTrustedDownloadFolder(FolderOf(finalPath))) return PackageDownloadResult::HttpFailure;
@@ -76,6 +102,8 @@ PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::st
     zavro::http::TransferOptions options;
     options.maxBodyBytes = maxBytes;
     options.createNew = true;
+    ReceivedDigests digests(!expected.sha256.empty());
+    options.onBodyWritten = [&digests](const char* data, size_t size) { digests.Add(data, size); };
     if (!TQAMInternetAccess::TQPostURLSaveToFile(url, proxySettings, temporaryPath, &callback, status,
                                                  options)) {
         // The name was created by this call alone (or not at all), so it is ours to remove.
@@ -83,9 +111,10 @@ PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::st
         return status && *status >= kCancelOffset ? PackageDownloadResult::Cancelled
                                                   : PackageDownloadResult::HttpFailure;
     }
-    if (!ValidateMD5(temporaryPath, expectedMd5)) {
+    if (const PackageDownloadResult check = CheckDigests(digests.Finish(), expected);
+        check != PackageDownloadResult::Verified) {
         ::unlink(temporaryPath.c_str());
-        return PackageDownloadResult::Md5Mismatch;
+        return check;
     }
     // rename replaces whatever has the final name (a link itself, never its target) at once.
     if (::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {

@@ -1,8 +1,9 @@
 #pragma once
-// Downloading one file whose digest is known, so that the download folder never holds a
+// Downloading one file whose digests are known, so that the download folder never holds a
 // partial or unverified file under the final name: the body goes into a new temporary file
 // beside it, created exclusively (never through a link), and is moved to the final name only
-// once its digest matched. Every package download goes through here.
+// once its digests matched. The digests are computed on the bytes as they arrive, so the file
+// is not read again. Every package download goes through here.
 
 #include <cstdint>
 #include <string>
@@ -13,10 +14,18 @@
 namespace zavro::update {
 
 enum class PackageDownloadResult {
-    Verified,     // downloaded, its digest matches, and it is in place under the final name
-    HttpFailure,  // the request, the folder or the file failed; nothing was left behind
-    Cancelled,    // the progress function cancelled; nothing was left behind
-    Md5Mismatch,  // downloaded, but the digest differs; the download was removed
+    Verified,        // downloaded, its digest matches, and it is in place under the final name
+    HttpFailure,     // the request, the folder or the file failed; nothing was left behind
+    Cancelled,       // the progress function cancelled; nothing was left behind
+    Md5Mismatch,     // downloaded, but the MD5 digest differs; the download was removed
+    Sha256Mismatch,  // downloaded, but the SHA-256 digest differs; the download was removed
+};
+
+// The digests the manifest states, as hexadecimal digits of either case; an empty sha256 was
+// not stated and is not checked.
+struct ExpectedDigests {
+    std::string md5;
+    std::string sha256;
 };
 
 // Downloads url into finalPath. A folder that is a symbolic link owned by another user (root
@@ -24,7 +33,7 @@ enum class PackageDownloadResult {
 // body that would grow beyond it. On any failure or cancel the temporary file is removed and a file already
 // at finalPath stays as it was. status receives the HTTP result (+ 10000 after a cancel).
 PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::string& finalPath,
-                                           const std::string& expectedMd5, uint64_t maxBytes,
+                                           const ExpectedDigests& expected, uint64_t maxBytes,
                                            TQAMInternetAccess::ITQAMInternetAccessCB& callback,
                                            const InternetProxySettings* proxySettings, uint32_t* status);
 

@@ -17,6 +17,7 @@ void FillPackage(const PublishedPackage& published, TqXmlQuorlManifest::CQuorlPa
     package.SetFileSize(static_cast<int32_t>(entry.fileSize));
     package.SetReleaseDate(entry.releaseDate);
     package.SetIsIncrementalPackage(entry.incremental ? 1 : 0);
+    package.SetSHA256(published.sha256);
     TqXmlQuorlManifest::CQuorlPackageType& type = package.MutableQuorlPackageType();
     type.SetPackageType(entry.packageType);
     type.SetLanguage(entry.language);

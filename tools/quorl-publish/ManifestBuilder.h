@@ -18,6 +18,7 @@ struct PublishedPackage {
     std::string sitePath;  // "packages/<product>/<package name>/<file>"
     std::string url;
     std::string md5;
+    std::string sha256;
 };
 
 struct ManifestFile {

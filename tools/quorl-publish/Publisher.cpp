@@ -17,7 +17,7 @@
 #include "KeyFiles.h"
 #include "ManifestBuilder.h"
 #include "SiteFiles.h"
-#include "update/Md5File.h"
+#include "update/FileDigest.h"
 
 namespace zavro::publish {
 
@@ -126,8 +126,10 @@ int RunBuild(const BuildOptions& options) {
         package.url = baseUrl + "/" + package.sitePath;
         const std::string path = packagesFolder + "/" + entry.fileName;
         const auto digest = zavro::update::Md5OfFile(path);
-        if (!digest) return Fail("cannot read " + path + " to compute its MD5 digest");
+        const auto sha256 = zavro::update::Sha256OfFile(path);
+        if (!digest || !sha256) return Fail("cannot read " + path + " to compute its digests");
         package.md5 = *digest;
+        package.sha256 = *sha256;
         if (options.md5LowerCase) {
             for (char& c : package.md5) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }

@@ -22,7 +22,8 @@ quorl-publish build
                                           allows, else copies)
   Each package's URL is URL/packages/<product>/<package>/<file>, where URL (--base-url) is the
   http:// or https:// address at which the site folder is served. MD5 is the file's digest in
-  upper-case hexadecimal (lower case with --md5-case lower); FileSize is its size in bytes.
+  upper-case hexadecimal (lower case with --md5-case lower), SHA256 its SHA-256 digest in
+  upper-case hexadecimal; FileSize is its size in bytes.
   Every file is written under a temporary name and renamed into place, so a running server
   never serves half a file. Whatever an earlier build left in manifests/ and packages/ that the
   catalog no longer lists is removed. Nothing changes on the site unless the whole catalog is

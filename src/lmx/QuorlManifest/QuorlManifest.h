@@ -14,14 +14,15 @@ namespace TqXmlQuorlManifest {
     A(PackageTypeData, lmx::xs_string, {}, optional)
 #define TQ_QUORLMANIFEST_PACKAGETYPE_CHILDREN(CHILD, LIST, TEXT)
 
-#define TQ_QUORLMANIFEST_PACKAGE_ATTRIBUTES(A)      \
-    A(MinVersion, lmx::xs_string, {}, required)     \
-    A(PackageVersion, lmx::xs_string, {}, required) \
-    A(URL, lmx::xs_string, {}, required)            \
-    A(MD5, lmx::xs_string, {}, required)            \
-    A(FileSize, lmx::xs_int, 0, required)           \
-    A(ReleaseDate, lmx::xs_string, {}, required)    \
-    A(IsIncrementalPackage, lmx::xs_int, 0, required)
+#define TQ_QUORLMANIFEST_PACKAGE_ATTRIBUTES(A)        \
+    A(MinVersion, lmx::xs_string, {}, required)       \
+    A(PackageVersion, lmx::xs_string, {}, required)   \
+    A(URL, lmx::xs_string, {}, required)              \
+    A(MD5, lmx::xs_string, {}, required)              \
+    A(FileSize, lmx::xs_int, 0, required)             \
+    A(ReleaseDate, lmx::xs_string, {}, required)      \
+    A(IsIncrementalPackage, lmx::xs_int, 0, required) \
+    A(SHA256, lmx::xs_hexBinary32, {}, optional)
 #define TQ_QUORLMANIFEST_PACKAGE_CHILDREN(CHILD, LIST, TEXT) \
     CHILD(QuorlPackageType, CQuorlPackageType, mandatory)
 

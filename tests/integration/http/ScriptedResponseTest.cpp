@@ -232,7 +232,9 @@ TEST_F(ScriptedResponseTest, FileModeStopsAtTheCallersLimitBeforeWritingTheExces
             const uint32_t written = callback.Progress().empty() ? 0 : callback.Progress().back();
             EXPECT_LE(written, limit);
             // The layer's own rule: a failed read leaves what was written.
-            if (FileExists(DownloadPath())) EXPECT_EQ(ReadFile(DownloadPath()).size(), written);
+            if (FileExists(DownloadPath())) {
+                EXPECT_EQ(ReadFile(DownloadPath()).size(), written);
+            }
         }
     }
 }

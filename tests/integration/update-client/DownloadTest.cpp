@@ -7,10 +7,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 
 #include "UpdateClientFixture.h"
 #include "support/RecordedLog.h"
 #include "support/ScriptedHttpServer.h"
+#include "update/FileDigest.h"
 
 namespace zavro::test {
 namespace {
@@ -116,6 +118,59 @@ TEST_F(UpdateClientTest, DigestMismatchDeletesTheFileAndFails) {
     EXPECT_TRUE(HasMessage(log.Records(), "Download of url <" +
                                               PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
                                               "> failed, MD5 didn't validate."));
+}
+
+// The manifest's SHA-256 is checked besides its MD5 when it states one: in either case it
+// passes, a wrong one (with the MD5 still right) fails like a wrong MD5 and leaves nothing,
+// and a manifest from before it (no SHA256 at all) is served as it always was.
+TEST_F(UpdateClientTest, Sha256IsCheckedWhenTheManifestStatesIt) {
+    const std::string manifestFile = ManifestFile(411, "Software");
+    const std::string published = ReadFile(manifestFile);
+    const std::string sha256 = update::Sha256OfFile(m_packages + "/zavro-setup-5.1.0.bin").value_or("");
+    ASSERT_EQ(sha256.size(), 64u);
+    ASSERT_NE(published.find("SHA256=\"" + sha256 + "\""), std::string::npos) << published;
+
+    std::string lower = sha256, wrong = sha256;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    wrong[10] = wrong[10] == '0' ? '1' : '0';
+    const std::regex anyDigest(" SHA256=\"[0-9A-Fa-f]*\"");
+    const struct {
+        const char* label;
+        std::string manifest;
+        int32_t result;
+        std::string record;
+    } cases[] = {
+        {"stated", published, 1, "SHA-256 of file validated."},
+        {"stated_in_lower_case", std::regex_replace(published, anyDigest, " SHA256=\"" + lower + "\""), 1,
+         "SHA-256 of file validated."},
+        {"not_stated", std::regex_replace(published, anyDigest, ""), 1, "Md5 of file validated."},
+        {"wrong", std::regex_replace(published, anyDigest, " SHA256=\"" + wrong + "\""), 0,
+         "Download of url <" + PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
+             "> failed, SHA-256 didn't validate."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(WriteFile(manifestFile, c.manifest));
+        LogCollector log;
+        SetQuorlLoggingCallback(&LogCollector::Callback);
+        const DownloadOutcome outcome = Download({"Software", "5.0.0"});
+        SetQuorlLoggingCallback(nullptr);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.status, 200u);
+        const std::vector<LogRecord> records = log.Records();
+        EXPECT_TRUE(HasMessage(records, c.record));
+        if (c.result == 1) {
+            EXPECT_TRUE(ReadFile(outcome.path) == PackageBytes("zavro-setup-5.1.0.bin"));
+            EXPECT_EQ(HasMessage(records, "SHA-256 of file validated."),
+                      c.manifest.find("SHA256") != std::string::npos);
+            ExpectFinalCall(outcome.progress, 3);
+            std::remove(outcome.path.c_str());
+        } else {
+            EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+            EXPECT_FALSE(HasMessage(records, "SHA-256 of file validated."));
+            ExpectFinalCall(outcome.progress, 2);
+        }
+    }
 }
 
 TEST_F(UpdateClientTest, CancelFromTheProgressFunctionLeavesNoFile) {

@@ -3,6 +3,7 @@
 
 #include "LmxTestSupport.h"
 #include "lmx/QuorlManifest/ParseQuorlManifest.h"
+#include "lmx/Serialization.h"
 
 namespace {
 
@@ -68,6 +69,13 @@ TEST(QuorlManifest, Cases) {
          "<Quorl>" + Package(WithAttribute("IsIncrementalPackage", "true")) + "</Quorl>", 35,
          "IsIncrementalPackage"},
         {"other_root", "<Manifest/>", 16, "Manifest"},
+        {"sha256_63_digits",
+         "<Quorl>" + Package(kGood + " SHA256=\"" + std::string(63, 'a') + "\"") + "</Quorl>", 35, "SHA256"},
+        {"sha256_65_digits",
+         "<Quorl>" + Package(kGood + " SHA256=\"" + std::string(65, 'a') + "\"") + "</Quorl>", 35, "SHA256"},
+        {"sha256_not_hex",
+         "<Quorl>" + Package(kGood + " SHA256=\"" + std::string(63, '0') + "g\"") + "</Quorl>", 35, "SHA256"},
+        {"sha256_empty", "<Quorl>" + Package(kGood + " SHA256=\"\"") + "</Quorl>", 35, "SHA256"},
         {"md5_twice", "<Quorl>" + Package(kGood + " MD5=\"n\"") + "</Quorl>", 3, "MD5"},
         {"unknown_things_skipped",
          "<Quorl><Head/>" +
@@ -89,6 +97,29 @@ TEST(QuorlManifest, Cases) {
             EXPECT_EQ(lmx::last_error().item, c.item) << c.label;
         }
     }
+}
+
+// The optional SHA-256 digest: absent in older manifests, kept as written when present, and
+// written back by the binding.
+TEST(QuorlManifest, Sha256IsOptionalAndKeptAsWritten) {
+    const std::string digest = "0123456789abcdefABCDEF" + std::string(42, '9');
+    CQuorl manifest;
+    ASSERT_TRUE(ParseQuorlManifest(
+        manifest, ("<Quorl>" + Package(kGood) + Package(kGood + " SHA256=\" " + digest + "\n\"") + "</Quorl>")
+                      .c_str()));
+    ASSERT_EQ(manifest.QuorlPackage().size(), 2u);
+    EXPECT_FALSE(manifest.QuorlPackage().item(0).HasSHA256());
+    EXPECT_EQ(manifest.QuorlPackage().item(0).SHA256(), "");
+    ASSERT_TRUE(manifest.QuorlPackage().item(1).HasSHA256());
+    EXPECT_EQ(manifest.QuorlPackage().item(1).SHA256(), digest);
+
+    std::string written;
+    ASSERT_TRUE(lmx::SerializeUtf8(manifest, written));
+    EXPECT_NE(written.find("SHA256=\"" + digest + "\""), std::string::npos) << written;
+    CQuorl again;
+    ASSERT_TRUE(ParseQuorlManifest(again, written.c_str()));
+    EXPECT_EQ(again.QuorlPackage().item(1).SHA256(), digest);
+    EXPECT_FALSE(again.QuorlPackage().item(0).HasSHA256());
 }
 
 TEST(QuorlManifest, ValuesWithSpacesAndSigns) {

@@ -1,16 +1,12 @@
-#include "update/Md5File.h"
+#include "update/FileDigest.h"
 
 #include <fcntl.h>
 #include <openssl/evp.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <memory>
-
-#include "update/QuorlLog.h"
 
 namespace {
 constexpr size_t kReadChunk = 16384;
@@ -28,13 +24,13 @@ struct DigestContextFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 
-std::optional<std::string> Md5Through(int openFlags, const std::string& path) {
+std::optional<std::string> DigestOfFile(const EVP_MD* type, const std::string& path) {
     // Only a plain file: a FIFO or device at the name would block or stand for something else.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | openFlags));
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) return std::nullopt;
+    if (!context || EVP_DigestInit_ex(context.get(), type, nullptr) != 1) return std::nullopt;
     unsigned char buffer[kReadChunk];
     for (;;) {
         const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
@@ -48,13 +44,7 @@ std::optional<std::string> Md5Through(int openFlags, const std::string& path) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return std::nullopt;
-    std::string text;
-    char hex[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(hex, sizeof hex, "%02X", digest[i]);
-        text += hex;
-    }
-    return text;
+    return zavro::update::DigestText(digest, length);
 }
 
 }  // namespace
@@ -62,24 +52,22 @@ std::optional<std::string> Md5Through(int openFlags, const std::string& path) {
 namespace zavro::update {
 
 std::optional<std::string> Md5OfFile(const std::string& path) {
-    return Md5Through(0, path);
+    return DigestOfFile(EVP_md5(), path);
 }
 
-std::optional<std::string> Md5OfDownload(const std::string& path) {
-    return Md5Through(O_NOFOLLOW, path);
+std::optional<std::string> Sha256OfFile(const std::string& path) {
+    return DigestOfFile(EVP_sha256(), path);
+}
+
+std::string DigestText(const unsigned char* digest, size_t length) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(2 * length);
+    for (size_t i = 0; i < length; ++i) {
+        text += kHex[digest[i] >> 4];
+        text += kHex[digest[i] & 0xF];
+    }
+    return text;
 }
 
 }  // namespace zavro::update
-
-using namespace zavro::update;
-
-bool ValidateMD5(const std::string& path, const std::string& expected) {
-    const std::string digest = Md5OfDownload(path).value_or(std::string());
-    if (!digest.empty() && ::strcasecmp(digest.c_str(), expected.c_str()) == 0) {
-        QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, "ValidateMD5", "Md5 of file validated.");
-        return true;
-    }
-    QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, "ValidateMD5",
-             "Md5(%s) of file failed validation. Download will not be processed.", digest.c_str());
-    return false;
-}
