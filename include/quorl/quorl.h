@@ -35,6 +35,11 @@ extern "C" {
 typedef int32_t (*LoggingCallback)(int32_t level, const char16_t* system, const char16_t* context,
                                    const char16_t* message);
 
+/* The system of the records that refuse an update manifest (level 1): a trusted key did not sign
+ * it, or its signature is too old, too new or older than the one accepted before. The message says
+ * so in plain words, fit to show the user. */
+#define QUORL_LOG_SYSTEM_MANIFEST_TRUST u"QuorlTrust"
+
 /* Told the progress of a download: text is the version being fetched, total the package's size
  * and current the bytes received so far (repeated about once a second while the line is quiet).
  * Return non-zero to continue, zero to cancel. flag points to 1. The final call of QuorlDownload

@@ -8,6 +8,7 @@
 
 #include "install/DownloadFolder.h"
 #include "install/InstallStepsHandOver.h"
+#include "install/ManifestRefusal.h"
 #include "install/UpdateServiceAddress.h"
 #include "log/ClientLog.h"
 #include "platform/LastError.h"
@@ -140,6 +141,7 @@ bool CInstallSteps::Download(const Package& package) {
         return false;
     }
 
+    TakeManifestRefusal();  // one from an earlier download is not this one's
     std::vector<char16_t> path(kPathChars, u'\0');
     uint32_t httpStatus = 0;
     int32_t result;
@@ -185,6 +187,9 @@ bool CInstallSteps::Download(const Package& package) {
             ClientLog(LOG_LEVEL_TRACE, kSystem, package.context, "%s", HttpStatusText(httpStatus).c_str());
         }
         handOver.errorText = LoadString(package.failureMessageId);
+        // An untrusted manifest is no network trouble: the user is told what it was.
+        if (const std::string refusal = TakeManifestRefusal(); !refusal.empty())
+            handOver.errorText += " " + refusal;
         handOver.state = kStateFailed;
     }
     if (m_pPage) m_pPage->HandOver(handOver);

@@ -8,6 +8,7 @@
 
 #include "detection/InstallerLogScan.h"
 #include "install/DownloadFolder.h"
+#include "install/ManifestRefusal.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
@@ -202,7 +203,7 @@ void CProgressStateMachine::StateStart() {
     m_handOver.SetDownloadRemaining(25);
     m_handOver.SetDownloadSpan(25);
     SetState(ProgressState::StateDownloadingProduct);
-    SetQuorlLoggingCallback(&ClientLogCallback);
+    SetQuorlLoggingCallback(&InstallerQuorlLogCallback);
     StartWorker(kInstallStepsProduct);
 }
 

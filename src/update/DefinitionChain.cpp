@@ -135,7 +135,9 @@ bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::s
                           const InternetProxySettings* proxySettings) {
     output.clear();
     std::string body;
-    if (!FetchQuorlManifest(parameters, proxySettings, status, body) || body.empty()) {
+    const ManifestFetch fetched = FetchQuorlManifest(parameters, proxySettings, status, body);
+    if (fetched == ManifestFetch::Refused) return false;  // an untrusted manifest is a failure, logged
+    if (fetched != ManifestFetch::Fetched || body.empty()) {
         CHAIN_LOG(
             LOG_LEVEL_TRACE,
             "Error trying to download the Manifest from QUORL. Unable to process updates, no updates will be "

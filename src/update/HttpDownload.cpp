@@ -6,6 +6,7 @@
 #include "platform/Utf.h"
 #include "update/HelperCB.h"
 #include "update/ManifestRetrieval.h"
+#include "update/ManifestSignature.h"
 #include "update/PackageDownload.h"
 #include "update/PackageSelection.h"
 #include "update/QuorlLog.h"
@@ -69,6 +70,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         return true;
     }
 
+    if (!AcceptManifest(parameters, query, manifestText, proxySettings, kContext)) return false;
     TqXmlQuorlManifest::CQuorl manifest;
     if (!ReadQuorlManifestLogged(manifestText, manifest, kContext)) return false;
 

@@ -4,21 +4,31 @@
 #include "lmx/QuorlManifest/ParseQuorlManifest.h"
 #include "platform/LastError.h"
 #include "update/HelperCB.h"
+#include "update/ManifestSignature.h"
 #include "update/QuorlLog.h"
 #include "update/UrlValidation.h"
 #include "update/WebRequest.h"
 
 namespace zavro::update {
 
-bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
-                        uint32_t* status, std::string& body) {
+ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
+                                 const InternetProxySettings* proxySettings, uint32_t* status,
+                                 std::string& body) {
     std::string query;
     if (!ConstructWebRequest(parameters, query, kWebRequestChars, true)) {
         if (status) *status = 0;
-        return false;
+        return ManifestFetch::RequestFailed;
     }
     CHelperCB callback;
-    return TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, body, status);
+    if (!TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, body, status)) {
+        return ManifestFetch::RequestFailed;
+    }
+    if (body.empty()) return ManifestFetch::Fetched;  // no manifest: nothing to trust or use
+    if (!AcceptManifest(parameters, query, body, proxySettings, "FetchQuorlManifest")) {
+        body.clear();
+        return ManifestFetch::Refused;
+    }
+    return ManifestFetch::Fetched;
 }
 
 bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, int& errorCode,

@@ -10,11 +10,17 @@
 
 namespace zavro::update {
 
+enum class ManifestFetch {
+    Fetched,
+    RequestFailed,  // status holds the HTTP result
+    Refused,        // fetched, but its signature does not make it trusted (logged)
+};
+
 // Sends the query with the manifest flag and keeps the answer's text (at most 32,767 bytes,
-// ended at its first zero byte, "%" removed). False when the request failed; status holds
-// the HTTP result.
-bool FetchQuorlManifest(const QuorlRequestParameters& parameters, const InternetProxySettings* proxySettings,
-                        uint32_t* status, std::string& body);
+// ended at its first zero byte, "%" removed) once its signature is checked.
+ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
+                                 const InternetProxySettings* proxySettings, uint32_t* status,
+                                 std::string& body);
 
 // Reads a fetched manifest; on failure the binding's code and text.
 bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest, int& errorCode,

@@ -11,6 +11,8 @@
 namespace zavro::update {
 
 inline constexpr const char* kQuorlLogSystem = "QuorlDownload";
+// Refusals of untrusted manifests (QUORL_LOG_SYSTEM_MANIFEST_TRUST of quorl.h).
+inline constexpr const char* kQuorlTrustLogSystem = "QuorlTrust";
 
 // Installs the callback (null removes it) and returns it; the exported SetQuorlLoggingCallback
 // of libquorl ends here.

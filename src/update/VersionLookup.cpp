@@ -16,7 +16,7 @@ constexpr const char* kContext = "GetNextVersionLibCommon";
 bool GetNextVersionLibCommon(const QuorlRequestParameters& parameters, std::string& version, uint32_t* status,
                              const InternetProxySettings* proxySettings) {
     std::string body;
-    if (!FetchQuorlManifest(parameters, proxySettings, status, body)) return false;
+    if (FetchQuorlManifest(parameters, proxySettings, status, body) != ManifestFetch::Fetched) return false;
 
     TqXmlQuorlManifest::CQuorl manifest;
     if (!ReadQuorlManifestLogged(body, manifest, kContext)) return false;

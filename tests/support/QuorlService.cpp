@@ -1,10 +1,14 @@
 #include "QuorlService.h"
 
+#include <algorithm>
 #include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "BuildPaths.h"
 #include "DaemonLauncher.h"
+#include "update/Minisign.h"
 
 namespace zavro::test {
 
@@ -19,11 +23,32 @@ ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std:
     return result;
 }
 
+std::string DevelopmentSecretKey() {
+    return SourceDir() + "/keys/development/publisher.key";
+}
+
+std::string DevelopmentPublicKey() {
+    return SourceDir() + "/keys/development/publisher.pub";
+}
+
+bool SignManifestFile(const std::string& manifestPath, int64_t signedAt) {
+    const auto key = update::ParseMinisignSecretKey(ReadFile(DevelopmentSecretKey()), nullptr);
+    if (!key || !FileExists(manifestPath)) return false;
+    const int64_t when = signedAt != 0 ? signedAt : static_cast<int64_t>(std::time(nullptr));
+    const std::string name = std::filesystem::path(manifestPath).filename().string();
+    return WriteFile(manifestPath + ".minisig",
+                     update::SignMinisign(ReadFile(manifestPath), *key, when, name));
+}
+
 ProgramResult PublishSite(const std::string& packages, const std::string& site, const std::string& baseUrl,
-                          const std::vector<std::string>& extra) {
+                          const std::vector<std::string>& extra, SiteSigning signing) {
     std::vector<std::string> arguments{"build", "--packages", packages, "--site",
                                        site,    "--base-url", baseUrl};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const bool ownKey = std::find(extra.begin(), extra.end(), "--sign-key") != extra.end();
+    if (signing == SiteSigning::DevelopmentKey && !ownKey) {
+        arguments.insert(arguments.end(), {"--sign-key", DevelopmentSecretKey()});
+    }
     return RunBuiltProgram("quorl-publish", arguments);
 }
 
@@ -41,7 +66,7 @@ bool QuorlService::Start(std::string& error) {
                             std::string& failure) -> std::vector<std::string> {
         const std::string port = std::to_string(ports[0]);
         const ProgramResult published =
-            PublishSite(m_packages, m_site, "http://127.0.0.1:" + port, m_publishOptions);
+            PublishSite(m_packages, m_site, "http://127.0.0.1:" + port, m_publishOptions, m_signing);
         if (published.exitCode != 0) {
             failure = "quorl-publish failed:\n" + published.output;
             return {};

@@ -20,9 +20,21 @@ struct ProgramResult {
 // Runs build/bin/<program> with the arguments.
 ProgramResult RunBuiltProgram(const std::string& program, const std::vector<std::string>& arguments);
 
-// quorl-publish build with the given folders and base URL, plus extra options.
+// The repository's development key pair, which the clients of a development build trust.
+std::string DevelopmentSecretKey();
+std::string DevelopmentPublicKey();
+
+enum class SiteSigning { DevelopmentKey, Unsigned };
+
+// Signs a manifest file of a site again with the development key, as signed at the given Unix
+// time (now when 0), after a test changed it or to date its signature; false when it cannot.
+bool SignManifestFile(const std::string& manifestPath, int64_t signedAt = 0);
+
+// quorl-publish build with the given folders and base URL, plus extra options. The site is signed
+// with the development key unless extra names its own --sign-key or signing is Unsigned.
 ProgramResult PublishSite(const std::string& packages, const std::string& site, const std::string& baseUrl,
-                          const std::vector<std::string>& extra = {});
+                          const std::vector<std::string>& extra = {},
+                          SiteSigning signing = SiteSigning::DevelopmentKey);
 
 // Publishes a packages folder and serves the site with nginx, configured by quorl-nginx-conf,
 // on a free loopback port; nginx is stopped when the object goes away.
@@ -34,6 +46,9 @@ public:
         : m_packages(std::move(packagesFolder)),
           m_site(std::move(siteFolder)),
           m_publishOptions(std::move(publishOptions)) {}
+
+    // Before Start: publish the site without signatures.
+    void PublishUnsigned() { m_signing = SiteSigning::Unsigned; }
 
     bool Start(std::string& error);
 
@@ -48,6 +63,7 @@ private:
     std::string m_packages;
     std::string m_site;
     std::vector<std::string> m_publishOptions;
+    SiteSigning m_signing = SiteSigning::DevelopmentKey;
     TempFolder m_run{"zavro-quorl-nginx"};
     ChildProcess m_nginx;
     uint16_t m_port = 0;

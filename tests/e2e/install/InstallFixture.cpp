@@ -143,10 +143,11 @@ std::string InstallFixture::PackagesWithoutSoftware() {
     return packages;
 }
 
-void InstallFixture::Serve(const std::string& packages) {
+void InstallFixture::Serve(const std::string& packages, SiteSigning signing) {
     m_quorl.reset();
     m_quorl =
         std::make_unique<QuorlService>(packages, m_sandbox->scratch() + "/site-" + std::to_string(++m_runs));
+    if (signing == SiteSigning::Unsigned) m_quorl->PublishUnsigned();
     std::string error;
     ASSERT_TRUE(m_quorl->Start(error)) << error;
     const ProgramOutput set = Tool("zavro-reg", {"add", kPolicyKey, "/v", "UpdateServiceURL", "/d",

@@ -69,7 +69,7 @@ protected:
 
     // Publishes a folder, serves it with nginx (replacing an earlier service) and writes the
     // operator's UpdateServiceURL value naming it.
-    void Serve(const std::string& packages);
+    void Serve(const std::string& packages, SiteSigning signing = SiteSigning::DevelopmentKey);
 
     // Runs zavro-setup with the arguments: the wizard from its progress page (/PAGE 3) until an end
     // page shows, or /Q until it ends. A wizard stays up until CloseWizard() or the end of the

@@ -388,6 +388,18 @@ TEST_F(SetupUnattendedTest, AnotherAccountsDownloadFolderAndPlantedLogAreNeverUs
 INSTANTIATE_TEST_SUITE_P(, SetupInstallTest, ::testing::Values(RunMode::Wizard, RunMode::Quiet), ModeName);
 
 // The full edition is installed: the basic edition's installer does not replace it.
+// A site whose manifests carry no signature: nothing is downloaded, and /Q fails saying why.
+TEST_F(SetupUnattendedTest, AnUnsignedSiteInstallsNothingAndSaysWhy) {
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages(), SiteSigning::Unsigned));
+    const Ending ending = Run(RunMode::Quiet);
+    EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
+    EXPECT_NE(ending.finalLine().find("was refused: the update service sent no signature for it (HTTP status "
+                                      "404). Nothing was downloaded."),
+              std::string::npos)
+        << ending.output;
+    ExpectNothingInstalled();
+}
+
 TEST_F(SetupUnattendedTest, ANewerEditionInstalledRefusesTheDowngrade) {
     ASSERT_EQ(Tool("zavro-msi", {"register", "--product-code", "{0C4B9E21-7D3A-4F55-8B1E-2A6C9D0E4F37}",
                                  "--upgrade-code", kFullUpgradeCode, "--property",

@@ -191,11 +191,12 @@ TEST_F(QuorlServiceTest, RepublishingWithdrawsWhatTheCatalogNoLongerLists) {
     std::string lower = Md5Hex(ReadFile(m_packages + "/defs-101.bin"));
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_EQ(manifest.QuorlPackage().item(1).MD5(), lower);
-    // Nothing but the published files: no temporary names left behind.
+    // Nothing but the published files (the manifest, its signature, two packages): no temporary
+    // names left behind.
     size_t files = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_site))
         files += entry.is_regular_file();
-    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(files, 4u);
 }
 
 }  // namespace

@@ -126,7 +126,8 @@ TEST_F(SignedSiteTest, TheToolsKeySignsAndSigningStopsWhenTheKeyIsLeftOut) {
     EXPECT_EQ(byTool.exitCode, 0) << byTool.err;
 
     // Without the key the signatures go: a signature left beside a changed manifest would fail.
-    const ProgramResult unsignedBuild = PublishSite(m_packages, m_site, "http://127.0.0.1:8080");
+    const ProgramResult unsignedBuild =
+        PublishSite(m_packages, m_site, "http://127.0.0.1:8080", {}, SiteSigning::Unsigned);
     ASSERT_EQ(unsignedBuild.exitCode, 0) << unsignedBuild.output;
     EXPECT_TRUE(FileExists(manifest));
     for (const auto& [product, package] : kFixtureManifests)

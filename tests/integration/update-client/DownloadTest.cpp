@@ -151,6 +151,7 @@ TEST_F(UpdateClientTest, Sha256IsCheckedWhenTheManifestStatesIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(WriteFile(manifestFile, c.manifest));
+        ASSERT_TRUE(SignManifestFile(manifestFile));  // the publisher's own change
         LogCollector log;
         SetQuorlLoggingCallback(&LogCollector::Callback);
         const DownloadOutcome outcome = Download({"Software", "5.0.0"});

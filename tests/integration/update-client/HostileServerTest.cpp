@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "UpdateClientFixture.h"
+#include "platform/Registry.h"
 #include "platform/Utf.h"
 #include "support/RecordedLog.h"
 #include "support/ScriptedHttpServer.h"
@@ -97,6 +98,12 @@ TEST_F(HostileServerTest, AnEndlessManifestIsReadNoFurtherThanItsTextLimit) {
     manifest.endlessBody = true;
     manifest.announceLength = false;
     m_host.Script("/endless", {manifest});
+    // A legacy service sends no signature: the text is read, and its limit is what is tested.
+    platform::RegistryKey policy;
+    ASSERT_EQ(platform::RegistryKey::Create(platform::RegistryHive::LocalMachine,
+                                            "Software\\Policies\\Ostrel Software\\ZAVRO", policy),
+              platform::ERROR_SUCCESS);
+    ASSERT_EQ(policy.SetDWord("AllowUnsignedUpdates", 1), platform::ERROR_SUCCESS);
     // Were the body read to its end, only the overall limit would end the request.
     m_sandbox.SetEnv("ZAVRO_HTTP_TIMEOUT_SECONDS", "60");
     const std::u16string url = platform::Utf8ToUtf16(m_host.Url("/endless"));

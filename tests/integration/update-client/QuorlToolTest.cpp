@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "UpdateClientFixture.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
@@ -17,6 +19,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 using ToolRun = ProgramOutput;
 
@@ -52,6 +55,23 @@ TEST_F(QuorlToolTest, DownloadPrintsThePathOfTheVerifiedPackage) {
     const ToolRun defaulted = Quorl(With("download", Service({"--requestor-version", "5.1.0"})));
     EXPECT_EQ(defaulted.exitCode, 0) << defaulted.err;
     EXPECT_EQ(defaulted.out, m_sandbox.root() + "/tmp/zavro-setup-5.1.2.bin\n");
+}
+
+TEST_F(QuorlToolTest, AManifestWithoutSignatureFailsWithTheReason) {
+    std::filesystem::remove(ManifestFile(411, "Software") + ".minisig");
+    for (const std::vector<std::string>& arguments :
+         {With("download", Service({"--folder", Downloads()})), With("next-version", Service())}) {
+        SCOPED_TRACE(arguments[0]);
+        const ToolRun run = Quorl(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_THAT(run.err,
+                    HasSubstr("quorl: The update manifest (product 411, package Software) was refused: "
+                              "the update service sent no signature for it (HTTP status 404). Nothing "
+                              "was downloaded.\n"));
+        EXPECT_THAT(run.err, Not(HasSubstr("no newer")));
+    }
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
 }
 
 TEST_F(QuorlToolTest, NextVersionPrintsTheVersionOrNothing) {
@@ -175,6 +195,7 @@ TEST_F(QuorlToolTest, EveryFailureSaysWhy) {
             const size_t at = text.find(pointedAt);
             ASSERT_NE(at, std::string::npos);
             ASSERT_TRUE(WriteFile(manifest, text.replace(at, pointedAt.size(), c.packageUrl)));
+            ASSERT_TRUE(SignManifestFile(manifest));  // the publisher's own change
             pointedAt = c.packageUrl;
         }
         const ToolRun run = Quorl(c.arguments);

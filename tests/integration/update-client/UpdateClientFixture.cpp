@@ -155,6 +155,7 @@ void UpdateClientTest::ReplacePackageUrl(int32_t product, const std::string& pac
     ASSERT_NE(at, std::string::npos) << manifest;
     manifest.replace(at, oldAttribute.size(), "URL=\"" + newUrl + "\"");
     ASSERT_TRUE(WriteFile(file, manifest));
+    ASSERT_TRUE(SignManifestFile(file));  // the publisher's own change
 }
 
 DownloadOutcome UpdateClientTest::Download(const Request& request, int cancelAtCall, const ProxyArgs* proxy,

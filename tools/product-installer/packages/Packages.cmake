@@ -109,6 +109,16 @@ function(zavro_assemble_packages)
       "\n[${defs}]\nproduct      = 411\npackage      = ThreatDef\nversion      = ${ZAVRO_THREATDEF_VERSION}\n"
       "min-version  = 0\nkind         = full\n")
   endif()
+  # The key pair the site is signed with: the compiled-in public key and, when it lies beside it
+  # (the development key), its secret half for quorl-publish build --sign-key.
+  if(ZAVRO_UPDATE_PUBLIC_KEY_FILE)
+    configure_file(${ZAVRO_UPDATE_PUBLIC_KEY_FILE} ${out}/publisher.pub COPYONLY)
+    string(REGEX REPLACE "\\.pub$" ".key" secret ${ZAVRO_UPDATE_PUBLIC_KEY_FILE})
+    if(NOT secret STREQUAL ZAVRO_UPDATE_PUBLIC_KEY_FILE AND EXISTS ${secret})
+      file(COPY_FILE ${secret} ${out}/publisher.key)
+      file(CHMOD ${out}/publisher.key PERMISSIONS OWNER_READ OWNER_WRITE)
+    endif()
+  endif()
   configure_file(${here}/packages.ini.in ${out}/packages.ini @ONLY)
 
   add_custom_target(zavro-packages ALL DEPENDS ${outputs})
