@@ -9,11 +9,12 @@
 #include <stdio.h>
 #include <unistd.h>
 
-static void Anchor(void) {}
+// Any address inside this library names its file; a data object needs no cast.
+static const char Anchor = 0;
 
 __attribute__((constructor)) static void MarkLoaded(void) {
     Dl_info info;
-    if (!dladdr((void*)&Anchor, &info) || !info.dli_fname) return;
+    if (!dladdr(&Anchor, &info) || !info.dli_fname) return;
     char mark[PATH_MAX];
     if (snprintf(mark, sizeof mark, "%s.ran", info.dli_fname) >= (int)sizeof mark) return;
     const int fd = open(mark, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -113,7 +113,9 @@ CInstallZAVRODlg& WizardTest::OpenWizard() {
     m_dialog->OnInitDialog();
     m_dialog->show();
     // A start page may end the wizard at once (an update prompt that is still snoozing).
-    if (!QTest::qWaitForWindowExposed(m_dialog.get())) EXPECT_TRUE(m_dialog->HasEnded());
+    if (!QTest::qWaitForWindowExposed(m_dialog.get())) {
+        EXPECT_TRUE(m_dialog->HasEnded());
+    }
     return *m_dialog;
 }
 
