@@ -15,6 +15,7 @@
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
 #include "support/BuildPaths.h"
+#include "support/LogFileText.h"
 #include "support/SecondAccount.h"
 #include "support/TempFolder.h"
 
@@ -63,6 +64,20 @@ class SetupInstallTest : public InstallFixture, public ::testing::WithParamInter
 protected:
     bool IsWizard() const { return GetParam() == RunMode::Wizard; }
 
+    // The records of this run's log written as errors ("ERR "), as "Context: Message", from the first
+    // record that holds since on.
+    std::vector<std::string> ErrorRecordsSince(const std::string& since) const {
+        std::vector<std::string> errors;
+        bool counting = false;
+        for (const std::string& line : LogLines(ReadLogText(SandboxLogFile(m_sandbox->root())))) {
+            const std::vector<std::string> fields = LogFields(line);
+            if (fields.size() < 8) continue;
+            counting = counting || fields[7].find(since) != std::string::npos;
+            if (counting && fields[0] == "ERR ") errors.push_back(fields[6] + " " + fields[7]);
+        }
+        return errors;
+    }
+
     // The pages this run showed, in order.
     std::vector<int> PagesShown() const {
         static const std::regex showing("Showing page ([0-9]+)$");
@@ -107,6 +122,11 @@ TEST_P(SetupInstallTest, NewInstallationConfiguresTheProductAppliesDefinitionsAn
 
     // The scan of the running processes.
     EXPECT_NE(RecordContaining("Scan succeeded"), "") << RecordsText();
+
+    // Nothing went wrong once the product was installed, so nothing after it is logged as an error.
+    const std::string installed = "GetExiCodeProcess returned: 0 for Process ID";
+    ASSERT_NE(RecordContaining(installed), "") << RecordsText();
+    EXPECT_EQ(ErrorRecordsSince(installed), std::vector<std::string>{});
 
     ExpectNoInstallerLeftInDownloads();
 }
