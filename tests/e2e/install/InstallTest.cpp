@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -326,19 +327,42 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
     EXPECT_EQ(RecordContaining("Scan succeeded"), "");
 }
 
-// An interfering program is on the machine (one the product's incompatibility data names by its
-// folder): the product is installed, but its active protection stays off.
+// An interfering program is on the machine: the product is installed, but its active protection
+// stays off. One the product's incompatibility data names by its folder only, and one installed as
+// a Debian package, which the setup program names before the installation as well.
 TEST_F(SetupUnattendedTest, AnInterferingProgramKeepsActiveProtectionOff) {
-    fs::create_directories(m_sandbox->root() + "/opt/sophos-av");
-    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
-    const Ending ending = Run(RunMode::Quiet);
-    EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
-    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
-    ExpectProductInstalled("5.1.0");
-    EXPECT_NE(RecordContaining("Incompatible programs were found; not enabling active protection"), "")
-        << RecordsText();
-    EXPECT_EQ(RecordContaining("Active protection enabled"), "");
-    EXPECT_FALSE(FileExists(ConfigFolder() + "/APConfig.xml")) << "the service was asked to enable it";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& root)> place;
+        const char* namedBefore;  // the start-up scan's record, if it names the program
+    } cases[] = {
+        {"a folder", [](const std::string& root) { fs::create_directories(root + "/opt/sophos-av"); },
+         nullptr},
+        {"a Debian package",
+         [](const std::string& root) {
+             fs::create_directories(root + "/var/lib/dpkg");
+             fs::copy_file(SourceDir() + "/tests/fixtures/dpkg/status", root + "/var/lib/dpkg/status");
+         },
+         "Interfering program installed: \"ClamAV on-access scanner\" (Debian package clamav-daemon)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.place(m_sandbox->root());
+        ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+        const Ending ending = Run(RunMode::Quiet);
+        EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+        EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
+        ExpectProductInstalled("5.1.0");
+        if (c.namedBefore) {
+            EXPECT_NE(RecordContaining(c.namedBefore), "") << RecordsText();
+        }
+        EXPECT_NE(RecordContaining("Incompatible programs were found; not enabling active protection"), "")
+            << RecordsText();
+        EXPECT_EQ(RecordContaining("Active protection enabled"), "");
+        EXPECT_FALSE(FileExists(ConfigFolder() + "/APConfig.xml")) << "the service was asked to enable it";
+    }
 }
 
 // Another account on the machine goes after the elevated installation through the shared temporary
