@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "detection/InterferingPackages.h"
 #include "log/ClientLog.h"
+#include "platform/DebianPackages.h"
 #include "platform/ErrorCodes.h"
 #include "platform/Registry.h"
 #include "platform/Utf.h"
@@ -73,6 +75,12 @@ const std::array<const char*, 39> CVInstallHelper::kInterferingProducts = {
 };
 
 bool CVInstallHelper::FindInterferingPrograms(std::list<std::string>& list) {
+    const bool foundInUninstallList = ScanUninstallList(list);
+    const bool foundAsPackage = FindInterferingPackages(InstalledDebianPackages(), list);
+    return foundInUninstallList || foundAsPackage;
+}
+
+bool CVInstallHelper::ScanUninstallList(std::list<std::string>& list) {
     RegistryKey uninstall;
     if (RegistryKey::Open(RegistryHive::LocalMachine, kUninstallKey, uninstall) != ERROR_SUCCESS)
         return false;

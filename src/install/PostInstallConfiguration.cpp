@@ -125,9 +125,13 @@ bool CPostInstallConfiguration::EnableEmailAV() {
     return enabled;
 }
 
+bool CPostInstallConfiguration::ProductHasFirewall() const {
+    return m_nNewProductCode == kProductWithFirewall;
+}
+
 bool CPostInstallConfiguration::EnableFirewallSimpleMode() {
     constexpr const char* kContext = "CPageProgress::EnableFirewallSimpleMode";
-    if (m_nNewProductCode != kProductWithFirewall) {
+    if (!ProductHasFirewall()) {
         ClientLog(
             LOG_LEVEL_ERROR, kSystem, kContext,
             "Unable to get the firewall config settings to set the various simple mode settings. The default "

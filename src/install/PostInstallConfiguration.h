@@ -20,6 +20,9 @@ public:
     bool EnableScheduledScans();
     bool EnableEmailAV();
     bool EnableFirewallSimpleMode();
+    // Only the full edition has a firewall: for the others the firewall step has nothing to set up
+    // (and would always fail), so the installation leaves it out.
+    bool ProductHasFirewall() const;
 
     // Configures and starts the scan of the running processes; adviseScanSink connects the caller's
     // scan events before the scan starts. False when the scan was not started.

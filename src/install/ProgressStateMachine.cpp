@@ -383,7 +383,7 @@ void CProgressStateMachine::FirstConfiguration(bool scanConfigMissing, bool emai
         else
             ClientLog(LOG_LEVEL_ERROR, kSystem, kOnTimer, "Error enabling Email AV for other clients.");
     }
-    if (firewallConfigMissing) {
+    if (firewallConfigMissing && m_configuration.ProductHasFirewall()) {
         if (m_configuration.EnableFirewallSimpleMode())
             ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "Enabled Firewall Simple Mode");
         else

@@ -7,6 +7,7 @@
 #include "app/PagePictures.h"
 #include "http/InternetProxySettings.h"
 #include "install/UpdateServiceAddress.h"
+#include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
@@ -115,9 +116,16 @@ bool CPageRequirements::OnSetActive() {
             if (app.m_nNewProductCode == kProductCodeFull)
                 LoadStringForLanguage(0, IDS_DEFAULT_VERSION, app.m_strVersion);
             break;
-        case Notice::Incompatibles:
+        case Notice::Incompatibles: {
+            // What the user was told to remove, for whoever reads the log after a support call.
+            std::string names;
+            for (const std::string& name : app.m_lstIncompatibles)
+                names += (names.empty() ? "\"" : ", \"") + name + "\"";
+            ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "CPageRequirements::OnSetActive",
+                      "Named the interfering programs: %s.", names.c_str());
             app.m_bIncompatiblesFound = false;
             break;
+        }
         case Notice::NoInternet:
             app.m_bInternetReachable = true;
             break;

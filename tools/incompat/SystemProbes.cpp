@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/DebianPackages.h"
 #include "platform/KnownFolders.h"
 
 namespace incompat {
@@ -18,38 +19,10 @@ std::string Sandboxed(const std::string& path) {
     return zavro::platform::SandboxRoot() + path;
 }
 
-bool IsInstalledStatus(const std::string& status) {
-    // "Status: install ok installed" (or "hold ok installed"): the last word is the state.
-    const size_t last = status.find_last_of(' ');
-    return last != std::string::npos && status.substr(last + 1) == "installed";
-}
-
 }  // namespace
 
 std::set<std::string> InstalledPackages() {
-    std::set<std::string> installed;
-    std::ifstream status(Sandboxed("/var/lib/dpkg/status"));
-    std::string line;
-    std::string package;
-    bool isInstalled = false;
-    const auto flush = [&] {
-        if (!package.empty() && isInstalled) installed.insert(package);
-        package.clear();
-        isInstalled = false;
-    };
-    while (std::getline(status, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty()) {
-            flush();
-        } else if (line.rfind("Package:", 0) == 0) {
-            package = line.substr(8);
-            package.erase(0, package.find_first_not_of(" \t"));
-        } else if (line.rfind("Status:", 0) == 0) {
-            isInstalled = IsInstalledStatus(line);
-        }
-    }
-    flush();
-    return installed;
+    return zavro::platform::InstalledDebianPackages();
 }
 
 std::set<std::string> RunningProcessNames() {

@@ -161,6 +161,36 @@ TEST_F(DecisionTest, BasicEditionInstalledAndAnInterferingProgram) {
     });
 }
 
+// Nothing on Debian fills the Uninstall list: the products installed as Debian packages are named on
+// the requirements page all the same (the wizard started there), and a package removed with its
+// configuration kept is not.
+TEST_F(DecisionTest, InterferingDebianPackagesAreNamedOnTheRequirementsPage) {
+    std::filesystem::create_directories(m_sandbox->root() + "/var/lib/dpkg");
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/dpkg/status",
+                               m_sandbox->root() + "/var/lib/dpkg/status");
+    const std::string named =
+        "CPageRequirements::OnSetActive: Named the interfering programs: \"ClamAV on-access scanner\".";
+    const std::string showing = "TStackedDialog::Activate: Showing page 115";
+    ChildProcess setup;
+    ASSERT_TRUE(
+        setup.Start({BuildProgram("zavro-setup"), "/PAGE", "8"}, m_sandbox->scratch() + "/setup.out"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!HasRecord(showing) && setup.IsRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    setup.Stop();
+    ExpectInOrder({
+        "CVInstallHelper::FindInterferingPrograms: Interfering program installed: \"ClamAV on-access "
+        "scanner\" (Debian package clamav-daemon).",
+        named,
+        showing,
+    });
+    for (const std::string& record : Records()) {
+        EXPECT_EQ(record.find("ESET"), std::string::npos) << record;
+        EXPECT_EQ(record.find("Defender"), std::string::npos) << record;
+    }
+}
+
 TEST_F(DecisionTest, SiblingNamedInTheRegistryInCapitals) {
     Tool("zavro-reg", {"add", "HKLM\\Software\\VODUZad", "/v", "Product", "/d", "FENNICK", "/f"});
     ASSERT_EQ(Setup({}), 0);

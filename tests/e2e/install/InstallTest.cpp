@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
 #include "support/BuildPaths.h"
+#include "support/LogFileText.h"
 #include "support/SecondAccount.h"
 #include "support/TempFolder.h"
 
@@ -63,6 +65,20 @@ class SetupInstallTest : public InstallFixture, public ::testing::WithParamInter
 protected:
     bool IsWizard() const { return GetParam() == RunMode::Wizard; }
 
+    // The records of this run's log written as errors ("ERR "), as "Context: Message", from the first
+    // record that holds since on.
+    std::vector<std::string> ErrorRecordsSince(const std::string& since) const {
+        std::vector<std::string> errors;
+        bool counting = false;
+        for (const std::string& line : LogLines(ReadLogText(SandboxLogFile(m_sandbox->root())))) {
+            const std::vector<std::string> fields = LogFields(line);
+            if (fields.size() < 8) continue;
+            counting = counting || fields[7].find(since) != std::string::npos;
+            if (counting && fields[0] == "ERR ") errors.push_back(fields[6] + " " + fields[7]);
+        }
+        return errors;
+    }
+
     // The pages this run showed, in order.
     std::vector<int> PagesShown() const {
         static const std::regex showing("Showing page ([0-9]+)$");
@@ -107,6 +123,11 @@ TEST_P(SetupInstallTest, NewInstallationConfiguresTheProductAppliesDefinitionsAn
 
     // The scan of the running processes.
     EXPECT_NE(RecordContaining("Scan succeeded"), "") << RecordsText();
+
+    // Nothing went wrong once the product was installed, so nothing after it is logged as an error.
+    const std::string installed = "GetExiCodeProcess returned: 0 for Process ID";
+    ASSERT_NE(RecordContaining(installed), "") << RecordsText();
+    EXPECT_EQ(ErrorRecordsSince(installed), std::vector<std::string>{});
 
     ExpectNoInstallerLeftInDownloads();
 }
@@ -306,19 +327,42 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
     EXPECT_EQ(RecordContaining("Scan succeeded"), "");
 }
 
-// An interfering program is on the machine (one the product's incompatibility data names by its
-// folder): the product is installed, but its active protection stays off.
+// An interfering program is on the machine: the product is installed, but its active protection
+// stays off. One the product's incompatibility data names by its folder only, and one installed as
+// a Debian package, which the setup program names before the installation as well.
 TEST_F(SetupUnattendedTest, AnInterferingProgramKeepsActiveProtectionOff) {
-    fs::create_directories(m_sandbox->root() + "/opt/sophos-av");
-    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
-    const Ending ending = Run(RunMode::Quiet);
-    EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
-    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
-    ExpectProductInstalled("5.1.0");
-    EXPECT_NE(RecordContaining("Incompatible programs were found; not enabling active protection"), "")
-        << RecordsText();
-    EXPECT_EQ(RecordContaining("Active protection enabled"), "");
-    EXPECT_FALSE(FileExists(ConfigFolder() + "/APConfig.xml")) << "the service was asked to enable it";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& root)> place;
+        const char* namedBefore;  // the start-up scan's record, if it names the program
+    } cases[] = {
+        {"a folder", [](const std::string& root) { fs::create_directories(root + "/opt/sophos-av"); },
+         nullptr},
+        {"a Debian package",
+         [](const std::string& root) {
+             fs::create_directories(root + "/var/lib/dpkg");
+             fs::copy_file(SourceDir() + "/tests/fixtures/dpkg/status", root + "/var/lib/dpkg/status");
+         },
+         "Interfering program installed: \"ClamAV on-access scanner\" (Debian package clamav-daemon)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        c.place(m_sandbox->root());
+        ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+        const Ending ending = Run(RunMode::Quiet);
+        EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+        EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
+        ExpectProductInstalled("5.1.0");
+        if (c.namedBefore) {
+            EXPECT_NE(RecordContaining(c.namedBefore), "") << RecordsText();
+        }
+        EXPECT_NE(RecordContaining("Incompatible programs were found; not enabling active protection"), "")
+            << RecordsText();
+        EXPECT_EQ(RecordContaining("Active protection enabled"), "");
+        EXPECT_FALSE(FileExists(ConfigFolder() + "/APConfig.xml")) << "the service was asked to enable it";
+    }
 }
 
 // Another account on the machine goes after the elevated installation through the shared temporary

@@ -1,10 +1,13 @@
 // The requirements page's notices, one at a time, and the update-site check behind the last one.
 
 #include <QTcpServer>
+#include <filesystem>
 
 #include "WizardFixture.h"
+#include "detection/UninstallScan.h"
 #include "install/UpdateServiceAddress.h"
 #include "platform/Registry.h"
+#include "support/BuildPaths.h"
 #include "support/LoopbackPort.h"
 #include "wizard/PageRequirements.h"
 #include "wizard/RequirementNotices.h"
@@ -92,6 +95,25 @@ TEST_F(RequirementsPageTest, DowngradeBlocksWithCloseOnly) {
     EXPECT_TRUE(m_dialog->HasEnded());
     EXPECT_EQ(m_dialog->EndCode(), 0);
     EXPECT_TRUE(m_messages.empty());
+}
+
+// What the start-up scan finds in dpkg's database (clamav-daemon installed, another product removed
+// with its configuration kept) is what the page names.
+TEST_F(RequirementsPageTest, NamesTheInterferingProductsInstalledAsDebianPackages) {
+    SetUpdateSiteReachable(true);
+    PrepareApp();
+    std::filesystem::create_directories(m_sandbox->root() + "/var/lib/dpkg");
+    std::filesystem::copy_file(SourceDir() + "/tests/fixtures/dpkg/status",
+                               m_sandbox->root() + "/var/lib/dpkg/status");
+    m_app->m_bIncompatiblesFound = CVInstallHelper().FindInterferingPrograms(m_app->m_lstIncompatibles);
+    OpenWizard();
+    m_dialog->SetActivePage(IDD_PAGE_REQUIREMENTS);
+    ASSERT_EQ(ActivePage(), IDD_PAGE_REQUIREMENTS);
+    EXPECT_EQ(Text(1130), "The following programs may interfere with correct operation of ZAVRO:");
+    EXPECT_EQ(Text(1127), "\nClamAV on-access scanner");
+    Screenshot("requirements-debian-package");
+    Click(1);
+    EXPECT_EQ(ActivePage(), IDD_PAGE_PROGRESS);
 }
 
 TEST_F(RequirementsPageTest, UpgradeFromTheSiblingNamesNothingAndTheFullEditionResetsTheVersion) {
