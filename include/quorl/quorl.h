@@ -99,6 +99,26 @@ QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyP
                                      const char16_t* downloadFolder, char16_t* path, uint32_t pathChars,
                                      uint32_t* httpStatus, QuorlProgressCallback progress, void* userData);
 
+/* Why the calling thread's last request to the update service failed, to tell a user in plain
+ * words (the log has the details). kind receives one of the QUORL_FAILURE_* values, 0 when the
+ * thread's last request did not fail or no request was made; target the host name (resolve,
+ * timeout, TLS, broken connection, other), "host:port" where the connection went (refused,
+ * cannot connect; a proxy's when one is used) or the URL asked for (HTTP status); httpStatus the
+ * final status for QUORL_FAILURE_HTTP_STATUS, else 0; detail the status line's reason phrase
+ * ("Not Found") or the transfer library's own words. The texts are cut to their buffers. Returns 1
+ * when there is a failure to tell, 0 when there is none or an argument is missing. */
+#define QUORL_FAILURE_NONE 0
+#define QUORL_FAILURE_NAME_NOT_RESOLVED 1
+#define QUORL_FAILURE_CONNECTION_REFUSED 2
+#define QUORL_FAILURE_CANNOT_CONNECT 3
+#define QUORL_FAILURE_HTTP_STATUS 4
+#define QUORL_FAILURE_TIMED_OUT 5
+#define QUORL_FAILURE_SECURE_CONNECTION 6
+#define QUORL_FAILURE_CONNECTION_BROKEN 7
+#define QUORL_FAILURE_OTHER 8
+QUORL_API int32_t QuorlLastTransferFailure(int32_t* kind, uint32_t* httpStatus, char16_t* target,
+                                           uint32_t targetChars, char16_t* detail, uint32_t detailChars);
+
 /*
  * Threat definitions. The product's definitions engine, libtqte.so (see quorl/tqte.h), is
  * looked for beside the running program first, then by the system's library search; it is

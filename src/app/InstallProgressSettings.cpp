@@ -29,6 +29,9 @@ ProgressSettings InstallProgressSettings(const CInstallZAVROApp& app) {
 void ApplyInstallOutcome(CInstallZAVROApp& app, const ProgressSettings& settings,
                          const ProgressOutcome& outcome) {
     app.m_strInstallExeName = settings.installExeName;
+    // A run may have turned an update into a new installation (nothing was installed to update,
+    // or an earlier installation was left unfinished); the pages that follow speak of what it did.
+    app.m_bUpdateMode = settings.updateMode;
     app.m_bInstallSucceeded = outcome.installSucceeded;
     app.m_bRestartRequired = outcome.installSucceeded && outcome.needRestart;
 }

@@ -5,6 +5,7 @@
 
 #include "app/InstallProgressSettings.h"
 #include "app/InstallZAVROApp.h"
+#include "install/FailureCause.h"
 #include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
 #include "strings/TextFormat.h"
@@ -88,6 +89,11 @@ void UnattendedInstall::Report(const std::string& rawText) const {
 }
 
 uint32_t UnattendedInstall::Finish(uint32_t exitCode, uint32_t textId, const std::string& detail) {
+    // A failure names the log with the details; the outcome stays the last line.
+    if (exitCode == kExitInstallFailed) {
+        if (const std::string log = LogLocationText(static_cast<uint16_t>(m_app.m_wLanguage)); !log.empty())
+            Report(log);
+    }
     std::string format;
     LoadStringForLanguage(static_cast<uint16_t>(m_app.m_wLanguage), textId, format);
     const std::string code = std::to_string(exitCode);

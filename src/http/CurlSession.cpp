@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdlib>
@@ -37,6 +38,21 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool IsRedirect(long code) {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// "HTTP/1.1 404 Not Found\r\n" gives "Not Found": the words after the status code, printable
+// ASCII only, as they are shown to the user.
+std::string StatusLineReason(std::string_view line) {
+    const size_t code = line.find(' ');
+    if (code == std::string_view::npos) return {};
+    const size_t reason = line.find(' ', code + 1);
+    if (reason == std::string_view::npos) return {};
+    std::string text;
+    for (char c : line.substr(reason + 1)) {
+        if (c == '\r' || c == '\n') break;
+        if (c >= 0x20 && c < 0x7F && text.size() < 64) text += c;
+    }
+    return text;
 }
 
 void InitCurlOnce() {
@@ -237,6 +253,7 @@ size_t CurlSession::OnHeader(char* data, size_t size, size_t count, void* self) 
     const std::string_view line(data, size * count);
     if (line.starts_with("HTTP/")) {
         session->m_blockHasLocation = false;
+        session->m_reasonPhrase = StatusLineReason(line);
     } else if (line == "\r\n" || line == "\n") {
         long code = 0;
         curl_easy_getinfo(session->m_easy, CURLINFO_RESPONSE_CODE, &code);
@@ -305,6 +322,11 @@ uint32_t CurlSession::TransferError() const {
         if (connects == 0) return ERROR_HTTP_RESEND_REQUEST;  // a kept-alive connection was dropped
     }
     return m_result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : HttpErrorFromCurl(m_result);
+}
+
+bool CurlSession::ConnectionRefused() const {
+    long osError = 0;
+    return curl_easy_getinfo(m_easy, CURLINFO_OS_ERRNO, &osError) == CURLE_OK && osError == ECONNREFUSED;
 }
 
 bool CurlSession::SendRequest() {

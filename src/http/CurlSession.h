@@ -64,6 +64,10 @@ public:
     uint32_t LastError() const { return m_lastError; }
     // libcurl's own words on the last failure of the transfer; empty when it gave none.
     std::string ErrorDetail() const { return m_errorBuffer; }
+    // Whether the peer refused the last connection attempt (nothing listens on its port).
+    bool ConnectionRefused() const;
+    // The reason phrase of the last response's status line ("Not Found"); empty when it had none.
+    const std::string& ReasonPhrase() const { return m_reasonPhrase; }
     // The body size the answer announced, when it announced one.
     std::optional<uint64_t> ContentLength() const;
     // Asked about once a second while the body is awaited and no byte arrives; false cancels
@@ -101,6 +105,7 @@ private:
     bool m_blockHasLocation = false;
     bool m_sawProxyAuthenticate = false;
     bool m_paused = false;
+    std::string m_reasonPhrase;
     std::vector<char> m_pending;  // body bytes received but not read yet
     size_t m_offset = 0;
 };

@@ -17,6 +17,7 @@
 #include "http/RequestUrl.h"
 #include "http/TQAMInternetAccess.h"
 #include "http/TextBody.h"
+#include "http/TransferFailure.h"
 #include "http/TransferOptions.h"
 #include "log/ClientLog.h"
 #include "platform/LastError.h"
@@ -42,6 +43,56 @@ const char* BoolText(bool value) {
 
 int AsInt(uint32_t value) {
     return static_cast<int>(value);
+}
+
+// Whom a failed request was talking to, for the cause the user is told.
+struct RequestPeer {
+    std::string host;      // the name to resolve: the proxy's, else the service's
+    std::string hostPort;  // where the connection goes, with the port
+    std::string url;       // the address asked for
+};
+
+// "host:port" or "[v6]:port" split off its port; the whole text when it names none.
+std::string WithoutPort(const std::string& hostPort) {
+    if (!hostPort.empty() && hostPort.front() == '[') {
+        const size_t close = hostPort.find(']');
+        return close == std::string::npos ? hostPort : hostPort.substr(0, close + 1);
+    }
+    const size_t colon = hostPort.rfind(':');
+    return colon == std::string::npos ? hostPort : hostPort.substr(0, colon);
+}
+
+RequestPeer PeerOf(const std::string& url, const zavro::http::RequestUrl& parts,
+                   const std::string& proxyName) {
+    // libcurl's default ports: a proxy without one listens on 1080.
+    const std::string& name = proxyName.empty() ? parts.host : proxyName;
+    const std::string defaultPort = !proxyName.empty() ? "1080" : parts.secure ? "443" : "80";
+    RequestPeer peer;
+    peer.host = WithoutPort(name);
+    peer.hostPort = peer.host == name ? name + ":" + defaultPort : name;
+    peer.url = url;
+    return peer;
+}
+
+void RecordFailedTransfer(const CurlSession& session, const RequestPeer& peer) {
+    using zavro::http::TransferFailureKind;
+    zavro::http::TransferFailure failure;
+    failure.kind = zavro::http::TransferFailureKindOf(session.LastError(), session.ConnectionRefused());
+    const bool aboutTheConnection = failure.kind == TransferFailureKind::ConnectionRefused ||
+                                    failure.kind == TransferFailureKind::CannotConnect;
+    failure.target = aboutTheConnection ? peer.hostPort : peer.host;
+    failure.detail = session.ErrorDetail();
+    if (failure.detail.empty()) failure.detail = zavro::http::DescribeHttpError(session.LastError());
+    zavro::http::RecordTransferFailure(std::move(failure));
+}
+
+void RecordFailedStatus(const CurlSession& session, uint32_t status, const RequestPeer& peer) {
+    zavro::http::TransferFailure failure;
+    failure.kind = zavro::http::TransferFailureKind::HttpStatus;
+    failure.target = peer.url;
+    failure.status = status;
+    failure.reason = session.ReasonPhrase();
+    zavro::http::RecordTransferFailure(std::move(failure));
 }
 
 // The reason of a failed transfer in plain words, with libcurl's own detail when it has one.
@@ -97,7 +148,7 @@ bool AnswerProxyAuthentication(CurlSession& session, const InternetProxySettings
 
 // Sends the request until it has a final answer. True only for status 200.
 bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, ITQAMInternetAccessCB* callback,
-                    uint32_t& status) {
+                    const RequestPeer& peer, uint32_t& status) {
     uint32_t previousStatus = 0;
     int resends = 0;
     for (;;) {
@@ -122,6 +173,7 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
                      "A WinHttp* call returned an error, GetLastError returned [%d].",
                      AsInt(session.LastError()));
             LogTransferFailure(session, callback);
+            RecordFailedTransfer(session, peer);
         }
 
         uint32_t statusCode = 0;
@@ -161,6 +213,7 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
         }
         previousStatus = statusCode;
         status = statusCode;
+        if (done && !success && statusCode != 0) RecordFailedStatus(session, statusCode, peer);
         if (done || !passOk) return success;
     }
 }
@@ -219,7 +272,7 @@ bool AnnouncedSizeFits(const CurlSession& session, uint64_t maxBytes, ITQAMInter
 // Reads the body of a 200 answer into the file (file mode) or the result text.
 bool ReadBody(CurlSession& session, const std::string& filePath, const std::string& logPath,
               const zavro::http::TransferOptions& options, ITQAMInternetAccessCB* callback,
-              std::string& result, uint32_t& status) {
+              const RequestPeer& peer, std::string& result, uint32_t& status) {
     std::vector<char> chunk(kChunkBufferBytes);
     uint32_t total = 0;
     bool cancelled = false;
@@ -292,6 +345,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
                      "WinHttpReadData() error <%d>. Download not completed successfully.",
                      AsInt(session.LastError()));
             LogTransferFailure(session, callback);
+            RecordFailedTransfer(session, peer);
             status = kStatusServiceUnavailable;
             ok = false;
             break;
@@ -393,8 +447,9 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
     }
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpenRequest <%s> successful.", logPath.c_str());
 
-    if (!RunRequestLoop(session, proxy, callback, status)) return false;
-    return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), options, callback, result,
+    const RequestPeer peer = PeerOf(url, *parts, proxyName);
+    if (!RunRequestLoop(session, proxy, callback, peer, status)) return false;
+    return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), options, callback, peer, result,
                     status);
 }
 
@@ -406,6 +461,8 @@ bool TQInternetAccess(const std::string& url, const InternetProxySettings* proxy
     uint32_t localStatus = 0;
     uint32_t& statusValue = status ? *status : localStatus;
     statusValue = 0;
+    // Only the last request's failure explains why a call failed.
+    zavro::http::ForgetTransferFailure();
     const std::string logUrl = zavro::http::DoublePercent(url);
     bool ok = false;
     try {

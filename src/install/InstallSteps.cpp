@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "install/DownloadFolder.h"
+#include "install/FailureCause.h"
 #include "install/InstallStepsHandOver.h"
 #include "install/ManifestRefusal.h"
 #include "install/UpdateServiceAddress.h"
@@ -187,9 +188,15 @@ bool CInstallSteps::Download(const Package& package) {
             ClientLog(LOG_LEVEL_TRACE, kSystem, package.context, "%s", HttpStatusText(httpStatus).c_str());
         }
         handOver.errorText = LoadString(package.failureMessageId);
-        // An untrusted manifest is no network trouble: the user is told what it was.
-        if (const std::string refusal = TakeManifestRefusal(); !refusal.empty())
+        // An untrusted manifest is no network trouble: the user is told what it was. Otherwise
+        // the transfer's own cause, when it knows one, goes on a line of its own.
+        if (const std::string refusal = TakeManifestRefusal(); !refusal.empty()) {
             handOver.errorText += " " + refusal;
+        } else if (const std::string cause = DownloadFailureCause(); !cause.empty()) {
+            ClientLog(LOG_LEVEL_ERROR, kSystem, package.context, "The %s download failed: %s", package.label,
+                      cause.c_str());
+            handOver.errorText = WithCause(handOver.errorText, cause);
+        }
         handOver.state = kStateFailed;
     }
     if (m_pPage) m_pPage->HandOver(handOver);

@@ -8,6 +8,8 @@
 
 #include "detection/InstallerLogScan.h"
 #include "install/DownloadFolder.h"
+#include "install/FailureCause.h"
+#include "install/InstallationUnderway.h"
 #include "install/ManifestRefusal.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
@@ -41,6 +43,7 @@ constexpr uint32_t IDS_INSTALLING_SOFTWARE = 152;
 constexpr uint32_t IDS_SCANNING_PROCESSES = 153;
 constexpr uint32_t IDS_DOWNLOADING_UPDATE = 156;
 constexpr uint32_t IDS_INSTALLING_UPDATE = 157;
+constexpr uint32_t IDS_FINISHING_INTERRUPTED = 550;
 // Messages for the error page.
 constexpr uint32_t IDS_CANNOT_RUN = 391;
 constexpr uint32_t IDS_CANNOT_CREATE = 392;
@@ -133,6 +136,13 @@ CProgressStateMachine::~CProgressStateMachine() {
 }
 
 void CProgressStateMachine::Start() {
+    // An update of nothing would install the product without its configuration, definitions and
+    // scan, and report it protected.
+    if (m_settings.updateMode && m_settings.installedProductCode == 0) {
+        ClientLog(LOG_LEVEL_TRACE, kSystem, "CPageProgress::OnShowWindow",
+                  "Update mode was asked for, but no product is installed: this is a new installation.");
+        m_settings.updateMode = false;
+    }
     SetStage(IDS_DOWNLOADING_SOFTWARE, IDS_DOWNLOADING_UPDATE);
     SetState(ProgressState::StateStart);
     m_tickTimer.start();
@@ -198,6 +208,7 @@ void CProgressStateMachine::StateStart() {
     if (m_settings.installExeName.empty()) m_settings.installExeName = FileName(m_settings.programName);
     ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "VODUZad/InstallEXEName will be: %s",
               m_settings.installExeName.c_str());
+    FindUnfinishedInstallation();
     m_pictureTimer.start();
     m_handOver.SetProgressBase(0);
     m_handOver.SetDownloadRemaining(25);
@@ -205,6 +216,22 @@ void CProgressStateMachine::StateStart() {
     SetState(ProgressState::StateDownloadingProduct);
     SetQuorlLoggingCallback(&InstallerQuorlLogCallback);
     StartWorker(kInstallStepsProduct);
+}
+
+void CProgressStateMachine::FindUnfinishedInstallation() {
+    const bool recorded = zavro::install::InstallationUnderway();
+    if (!recorded && !zavro::install::InstalledWithoutDefinitions()) return;
+    m_bFinishInterrupted = true;
+    ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer,
+              recorded
+                  ? "An earlier installation was interrupted before the product was configured; this run "
+                    "finishes it."
+                  : "The installed product has no threat definitions; this run finishes its installation.");
+    // Whatever the mode, the product still needs what a new installation gives it.
+    if (m_settings.updateMode) {
+        ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "The update runs as a new installation to finish it.");
+        m_settings.updateMode = false;
+    }
 }
 
 void CProgressStateMachine::StartWorker(int32_t mode) {
@@ -216,6 +243,17 @@ void CProgressStateMachine::StartWorker(int32_t mode) {
 
 void CProgressStateMachine::StateProductDownloaded() {
     m_strInstallerPath = m_handOver.InstallerPath();
+    if (m_strInstallerPath.empty() && m_bFinishInterrupted) {
+        // The product is there already: only the steps after its installer are left.
+        ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer,
+                  "Nothing newer to install; finishing the interrupted installation of the product there.");
+        SetStage(IDS_FINISHING_INTERRUPTED);
+        m_handOver.SetProgressBase(50);
+        m_handOver.SetDownloadRemaining(0);
+        m_handOver.SetDownloadSpan(0);
+        InstallSucceeded(kExitSuccess);
+        return;
+    }
     if (m_strInstallerPath.empty()) {
         m_outcome.nothingToDo = true;
         m_outcome.needRestart = false;
@@ -249,10 +287,15 @@ void CProgressStateMachine::StateProductDownloaded() {
     struct stat status {};
     if (::stat(m_strInstallerPath.c_str(), &status) == 0 && !(status.st_mode & S_IXUSR))
         ::chmod(m_strInstallerPath.c_str(), (status.st_mode & 07777) | S_IXUSR);
+    // Until the product has its first configuration and definitions, a run that ends here (killed,
+    // the power gone) leaves this record for the next one to finish the work.
+    if (!zavro::install::RecordInstallationUnderway(installDir))
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kOnTimer, "The installation could not be recorded as under way.");
     uint32_t error = 0;
     m_pInstaller =
         zavro::platform::Process::StartApplication(m_strInstallerPath, commandLine, installDir, &error);
     if (!m_pInstaller) {
+        if (!m_bFinishInterrupted) zavro::install::ClearInstallationUnderway();
         ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "Creating Install process failed with error code: %d",
                   static_cast<int>(error));
         Fail(zavro::strings::FillPlaceholders(LoadString(IDS_CANNOT_RUN), {m_strInstallerPath}));
@@ -275,6 +318,10 @@ void CProgressStateMachine::StateInstalling() {
     const uint32_t exitCode =
         FullInstallerExitCode(status, InstallerLogPath(m_strInstallerPath, m_settings.download.productCode));
     const int processId = static_cast<int>(m_pInstaller->id());
+    if (exitCode != kExitSuccess && exitCode != kExitRestartRequired && !m_bFinishInterrupted) {
+        // A failed package takes back all it did: there is nothing to finish.
+        zavro::install::ClearInstallationUnderway();
+    }
     if (exitCode == kExitInstallFailure) {
         std::string message;
         if (FindInstallerLogFailure(m_strInstallerPath, m_settings.download.productCode, m_settings.language,
@@ -303,7 +350,7 @@ void CProgressStateMachine::InstallSucceeded(uint32_t exitCode) {
     }
     m_outcome.installSucceeded = true;
     m_outcome.needRestart = exitCode == kExitRestartRequired;
-    ::unlink(m_strInstallerPath.c_str());
+    if (!m_strInstallerPath.empty()) ::unlink(m_strInstallerPath.c_str());
     m_strInstallerPath.clear();
 
     // A configuration file that exists means the area was configured before: it is left alone.
@@ -473,17 +520,20 @@ void CProgressStateMachine::StateDefinitionsApplied() {
 
 void CProgressStateMachine::StateStartScan() {
     m_lastEvent = m_lastServiceCheck = std::chrono::steady_clock::now();
-    const bool started = m_configuration.ScanRunningProcesses([this] {
-        if (m_pScanSinkCoupler) m_pScanSinkCoupler->Advise(this);
-    });
+    bool advised = false;
+    const bool started = m_configuration.ScanRunningProcesses(
+        [this, &advised] { advised = m_pScanSinkCoupler && m_pScanSinkCoupler->Advise(this); });
+    if (started && !advised)
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kOnTimer,
+                  "The scan events cannot be received; not waiting for them.");
     m_handOver.SetProgressBase(75);
     m_handOver.SetDownloadRemaining(25);
     m_handOver.SetDownloadSpan(25);
     SetStage(IDS_SCANNING_PROCESSES);
     SetState(ProgressState::StateScanning);
     m_handOver.SetDownloadRemaining(m_handOver.Remaining() * 0.97);
-    // A scan that did not start sends nothing: it ends here.
-    if (!started)
+    // A scan that did not start, or whose events cannot arrive, tells nothing: it ends here.
+    if (!started || !advised)
         QMetaObject::invokeMethod(
             this, [this] { OnScanCompleteCB(-1); }, Qt::QueuedConnection);
 }
@@ -565,7 +615,12 @@ void CProgressStateMachine::OnThreatDefUpdateCompleteCB(int32_t version, bool su
         ClientLog(LOG_LEVEL_ERROR, kSystem, kContext,
                   "Unable to update the Definitions. Current definitions vresion is [%d].", version);
         if (m_pDefsSinkCoupler) m_pDefsSinkCoupler->Unadvise();
-        Fail(kDefinitionsFailed);
+        // Without a running service nothing could apply them: that is what the user needs to know.
+        const bool serviceRuns = OpenTQAMServiceExistsEvent();
+        if (!serviceRuns)
+            ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "The product service is not running.");
+        Fail(WithCause(kDefinitionsFailed,
+                       serviceRuns ? std::string() : ServiceNotRunningCause(m_settings.language)));
     }
 }
 
@@ -622,6 +677,10 @@ void CProgressStateMachine::Fail(const std::string& errorText) {
 }
 
 void CProgressStateMachine::SetState(int32_t state) {
+    // The first configuration and the definitions are done (or an update needed neither).
+    if (m_outcome.installSucceeded &&
+        (state == ProgressState::StateDefinitionsApplied || state == ProgressState::StateCompleted))
+        zavro::install::ClearInstallationUnderway();
     m_handOver.SetState(state);
     m_nReportedState = state;
     m_view.StateEntered(state);

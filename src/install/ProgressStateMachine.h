@@ -121,6 +121,9 @@ private:
     void OnPictureTimer();
     void OnPageDone();
 
+    // A run before this one ended half-way (or left the product without definitions): this run
+    // finishes the installation, also when there is nothing newer to install.
+    void FindUnfinishedInstallation();
     void InstallSucceeded(uint32_t exitCode);
     void FirstConfiguration(bool scanConfigMissing, bool emailConfigMissing, bool apConfigMissing,
                             bool firewallConfigMissing, bool definitionsMissing);
@@ -149,6 +152,7 @@ private:
     std::string m_strInstallerPath;
     std::string m_strDefsPath;
     int32_t m_nReportedState = -1;
+    bool m_bFinishInterrupted = false;
     int32_t m_nDefsStatus = 0;
     int32_t m_nDefsPackageCount = 0;
     int32_t m_nDefsPackageIndex = 0;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "http/TransferFailure.h"
 #include "platform/Utf.h"
 #include "update/ExportArguments.h"
 #include "update/HttpDownload.h"
@@ -148,6 +149,24 @@ QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyP
         const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return Download(parameters, &proxy, downloadFolder, path, pathChars, httpStatus, progress, userData);
     } catch (...) {
+        return 0;
+    }
+}
+
+QUORL_API int32_t QuorlLastTransferFailure(int32_t* kind, uint32_t* httpStatus, char16_t* target,
+                                           uint32_t targetChars, char16_t* detail, uint32_t detailChars) {
+    if (!kind || !httpStatus || !target || targetChars == 0 || !detail || detailChars == 0) return 0;
+    try {
+        const zavro::http::TransferFailure failure = zavro::http::LastTransferFailure();
+        *kind = static_cast<int32_t>(failure.kind);
+        *httpStatus = failure.status;
+        WriteBuffer(target, targetChars, failure.target);
+        WriteBuffer(
+            detail, detailChars,
+            failure.kind == zavro::http::TransferFailureKind::HttpStatus ? failure.reason : failure.detail);
+        return failure.kind == zavro::http::TransferFailureKind::None ? 0 : 1;
+    } catch (...) {
+        *kind = QUORL_FAILURE_NONE;
         return 0;
     }
 }

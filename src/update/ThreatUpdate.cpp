@@ -138,6 +138,7 @@ private:
     CDefinitionsEngine m_engine;
     CThreatUpdateContext m_context;
     bool m_bResult = true;
+    bool m_bDownloadFailed = false;  // the failure was the download's, not the engine's or a cancel
     bool m_bRetryAllowed = true;
     int m_nPasses = 0;
     int32_t m_nFinalState = QUORL_STATE_UPDATE_FAILED;
@@ -204,6 +205,7 @@ bool CThreatUpdate::RunPass() {
         LOG_UPDATE(LOG_LEVEL_ERROR,
                    "Download of the threat definition update file(s) failed. Updates will not be applied.");
         m_bResult = false;
+        m_bDownloadFailed = true;
         return false;
     }
     if (list.empty()) {
@@ -291,9 +293,10 @@ bool CThreatUpdate::HandleApplyFailure(const std::string& version, const std::st
 void CThreatUpdate::Finish() {
     int32_t state = m_nFinalState;
     if (!m_bResult) {
-        LOG_UPDATE(LOG_LEVEL_TRACE,
-                   "Download process didn't finish successfully and update not applied. ErrorCode=<%d>",
-                   static_cast<int>(*m_pStatus));
+        if (m_bDownloadFailed)
+            LOG_UPDATE(LOG_LEVEL_TRACE,
+                       "Download process didn't finish successfully and update not applied. ErrorCode=<%d>",
+                       static_cast<int>(*m_pStatus));
         state = FailedUpdateState(*m_pStatus);
     }
     if (m_pfnProgress) CallUpdateProgress(m_pfnProgress, m_pUserData, state);

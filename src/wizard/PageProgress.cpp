@@ -1,10 +1,13 @@
 #include "wizard/PageProgress.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWindow>
 
 #include "app/InstallProgressSettings.h"
 #include "app/InstallZAVROApp.h"
+#include "install/FailureCause.h"
 #include "install/PostInstallConfiguration.h"
 #include "log/ClientLog.h"
 #include "wizard/InstallZAVRODlg.h"
@@ -54,6 +57,7 @@ bool CPageProgress::OnInitDialog() {
 }
 
 void CPageProgress::OnShowWindow(bool show) {
+    ShowBusy(show);
     if (!show) {
         if (m_pStateMachine) m_pStateMachine->Stop();
         return;
@@ -66,6 +70,29 @@ void CPageProgress::OnShowWindow(bool show) {
     m_pStateMachine =
         std::make_unique<CProgressStateMachine>(*this, zavro::app::InstallProgressSettings(App()));
     m_pStateMachine->Start();
+}
+
+CPageProgress::~CPageProgress() {
+    // The wizard goes away with the page: only the cursor is left to give back.
+    if (m_bBusy) QApplication::restoreOverrideCursor();
+}
+
+void CPageProgress::ShowBusy(bool busy) {
+    if (busy == m_bBusy) return;
+    m_bBusy = busy;
+    // The wait cursor over the whole wizard while the installation runs.
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+    // No close box while nothing may interrupt. A wizard on screen keeps its window and only has
+    // the box taken off (a widget whose flags change is hidden, and a hidden modal wizard ends).
+    TStackedDialog* host = Host();
+    if (!host) return;
+    if (!host->isVisible())
+        host->setWindowFlag(Qt::WindowCloseButtonHint, !busy);
+    else if (QWindow* window = host->windowHandle())
+        window->setFlag(Qt::WindowCloseButtonHint, !busy);
 }
 
 void CPageProgress::NextPicture() {
@@ -83,7 +110,7 @@ void CPageProgress::PageDone(const ProgressOutcome& outcome) {
             error->ShowSupportLink(false);
         } else {
             error->SetTexts(LoadString(IDS_THERE_IS_A_PROBLEM), LoadString(IDS_SOFTWARE_NOT_DOWNLOADED),
-                            LoadString(IDS_TRY_AGAIN_LATER));
+                            WithLogLocation(LoadString(IDS_TRY_AGAIN_LATER)));
             error->SetPictureName("problem");
             error->ShowSupportLink(true);
         }
@@ -92,10 +119,15 @@ void CPageProgress::PageDone(const ProgressOutcome& outcome) {
         Host()->SetActivePage(outcome.needRestart ? IDD_PAGE_RESTART : IDD_PAGE_FINISH);
     } else if (error) {
         error->SetTexts(LoadString(IDS_THERE_IS_A_PROBLEM), LoadString(IDS_CANNOT_CONTINUE),
-                        outcome.errorText);
+                        WithLogLocation(outcome.errorText));
         error->SetPictureName("problem");
         Host()->SetActivePage(IDD_PAGE_ERROR);
     }
+}
+
+std::string CPageProgress::WithLogLocation(const std::string& message) const {
+    const std::string log = LogLocationText(static_cast<uint16_t>(App().m_wLanguage));
+    return log.empty() ? message : message + "\n\n" + log;
 }
 
 void CPageProgress::ShowPicture(int index) {

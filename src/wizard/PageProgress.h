@@ -16,6 +16,7 @@ class CPageProgress : public TStackedPage, public IProgressView {
     Q_OBJECT
 public:
     explicit CPageProgress(CInstallZAVROApp& app);
+    ~CPageProgress() override;
 
     bool OnInitDialog() override;
     void OnOK() override {}
@@ -37,7 +38,13 @@ public:
     static constexpr int kPictureCount = 6;
 
 private:
+    // While the installation runs: the wait cursor, and no close box on the wizard.
+    void ShowBusy(bool busy);
+    // The message with the line naming the log under it.
+    std::string WithLogLocation(const std::string& message) const;
+
     QLabel* m_pPicture = nullptr;
+    bool m_bBusy = false;
     QProgressBar* m_pProgress = nullptr;
     int m_nPictureIndex = 0;
     bool m_bRavenringWanted = true;

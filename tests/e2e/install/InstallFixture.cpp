@@ -150,9 +150,21 @@ void InstallFixture::Serve(const std::string& packages, SiteSigning signing) {
     if (signing == SiteSigning::Unsigned) m_quorl->PublishUnsigned();
     std::string error;
     ASSERT_TRUE(m_quorl->Start(error)) << error;
-    const ProgramOutput set = Tool("zavro-reg", {"add", kPolicyKey, "/v", "UpdateServiceURL", "/d",
-                                                 m_quorl->Url("/QUORL/quorl.aspx"), "/f"});
+    ASSERT_NO_FATAL_FAILURE(PointAt(m_quorl->Url("/QUORL/quorl.aspx")));
+}
+
+void InstallFixture::PointAt(const std::string& url) {
+    const ProgramOutput set =
+        Tool("zavro-reg", {"add", kPolicyKey, "/v", "UpdateServiceURL", "/d", url, "/f"});
     ASSERT_EQ(set.exitCode, 0) << set.err;
+}
+
+std::string InstallFixture::ServedUrl(const std::string& path) const {
+    return m_quorl ? m_quorl->Url(path) : std::string();
+}
+
+std::string InstallFixture::LogFile() const {
+    return SandboxLogFile(m_sandbox->root());
 }
 
 void InstallFixture::UseVirtualDisplay() {

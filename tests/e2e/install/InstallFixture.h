@@ -70,6 +70,12 @@ protected:
     // Publishes a folder, serves it with nginx (replacing an earlier service) and writes the
     // operator's UpdateServiceURL value naming it.
     void Serve(const std::string& packages, SiteSigning signing = SiteSigning::DevelopmentKey);
+    // Writes the operator's UpdateServiceURL value naming url, served or not.
+    void PointAt(const std::string& url);
+    // The address of path on the service Serve started.
+    std::string ServedUrl(const std::string& path) const;
+    // The log zavro-setup writes in the sandbox.
+    std::string LogFile() const;
 
     // Runs zavro-setup with the arguments: the wizard from its progress page (/PAGE 3) until an end
     // page shows, or /Q until it ends. A wizard stays up until CloseWizard() or the end of the

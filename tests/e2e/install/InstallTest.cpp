@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "InstallFixture.h"
+#include "QuietOutput.h"
 #include "SwappingAccount.h"
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
@@ -25,29 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::vector<std::string> kInstallStages{
-    "Downloading software...",        "Installing software...", "Downloading threat definitions...",
-    "Applying threat definitions...", "Scanning processes...",
-};
-constexpr const char* kInstalled = "ZAVRO was installed. (exit status 0)";
-constexpr const char* kInstalledRestart =
-    "ZAVRO was installed. Restart the computer to finish the installation. (exit status 3010)";
-constexpr const char* kUpToDate = "ZAVRO is up to date; there was nothing to install. (exit status 0)";
-constexpr const char* kNewerInstalled =
-    "A newer version of ZAVRO is installed; nothing was changed. (exit status 1638)";
-constexpr const char* kFailedPrefix = "The installation failed: ";
-constexpr const char* kFailedSuffix = " (exit status 1603)";
-// The low byte of the installer's codes: what the process's exit status can carry.
-constexpr int kStatusRestart = 3010 & 0xFF;
-constexpr int kStatusFailed = 1603 & 0xFF;
-constexpr int kStatusDowngrade = 1638 & 0xFF;
-
 constexpr const char* kContinuationName = "ZAVRO Setup";
-
-std::vector<std::string> WithFinal(std::vector<std::string> stages, const std::string& final) {
-    stages.push_back(final);
-    return stages;
-}
 
 // The restart continuation the installer left in the user's RunOnce key, if any.
 std::optional<std::string> Continuation() {
@@ -197,9 +176,10 @@ TEST_P(SetupInstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {
         EXPECT_EQ(message, ProductInstallerError()) << ProductInstallerLog();
     } else {
         EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
-        ASSERT_EQ(ending.lines.size(), 3u) << ending.output;
+        ASSERT_EQ(ending.lines.size(), 4u) << ending.output;
         EXPECT_EQ(ending.lines[0], kInstallStages[0]);
         EXPECT_EQ(ending.lines[1], kInstallStages[1]);
+        EXPECT_EQ(ending.lines[2], kLogLinePrefix + LogFile());
         const std::string final = ending.finalLine();
         const std::string prefix = kFailedPrefix, suffix = kFailedSuffix;
         ASSERT_EQ(final.rfind(prefix, 0), 0u) << final;
@@ -263,8 +243,8 @@ TEST_P(SetupInstallTest, NewInstallationWithNoSoftwarePublishedFails) {
     }
     EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
     // One final line with the message the log names (its line break became a blank).
-    EXPECT_EQ(ending.lines,
-              (std::vector<std::string>{kInstallStages[0], kFailedPrefix + message + kFailedSuffix}))
+    EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kLogLinePrefix + LogFile(),
+                                                      kFailedPrefix + message + kFailedSuffix}))
         << ending.output;
 }
 
@@ -315,8 +295,9 @@ TEST_P(SetupInstallTest, ServiceEndingDuringTheDefinitionsMergeEndsTheRun) {
         ASSERT_TRUE(std::regex_search(final, match, std::regex(R"(\(exit status ([0-9]+)\)$)")))
             << ending.output;
         EXPECT_EQ(std::stoi(match[1]) & 0xFF, ending.exitCode) << ending.output;
-        // Up to the definitions, and no scan without them.
-        const std::vector<std::string> stages(ending.lines.begin(), ending.lines.end() - 1);
+        // Up to the definitions, and no scan without them (a failure names the log before its end).
+        std::vector<std::string> stages(ending.lines.begin(), ending.lines.end() - 1);
+        if (!stages.empty() && stages.back() == kLogLinePrefix + LogFile()) stages.pop_back();
         EXPECT_EQ(stages, std::vector<std::string>(kInstallStages.begin(), kInstallStages.begin() + 4))
             << ending.output;
     }

@@ -71,6 +71,12 @@ protected:
         return calls;
     }
     bool Logged(const std::string& message) const { return HasMessage(m_log.Records(), message); }
+    // The record that blames the download, whatever its error code.
+    bool BlamedTheDownload() const {
+        for (const LogRecord& record : m_log.Records())
+            if (record.message.starts_with("Download process didn't finish successfully")) return true;
+        return false;
+    }
 
     std::string m_script = m_sandbox.scratch() + "/engine";
 };
@@ -149,6 +155,8 @@ TEST_F(ThreatUpdateTest, ACopyFailureIsNotRetried) {
     EXPECT_TRUE(Logged(
         "Apply of Threat Definitions failed. But it isn't a failure that a full update would correct."));
     EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    // The download went well: the engine failed.
+    EXPECT_FALSE(BlamedTheDownload());
 }
 
 TEST_F(ThreatUpdateTest, CancelsEndTheUpdate) {
@@ -160,6 +168,7 @@ TEST_F(ThreatUpdateTest, CancelsEndTheUpdate) {
     EXPECT_EQ(refused.progress.FinalState(), QUORL_STATE_FAILED);
     EXPECT_THAT(EngineCalls(), ElementsAre("version"));
     EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    EXPECT_FALSE(BlamedTheDownload());  // a cancel is no failed download
 
     // Refused while the engine applies: the engine stops, the pass counts, no further pass.
     std::filesystem::remove(m_script + "/calls");

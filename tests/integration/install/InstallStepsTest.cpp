@@ -18,6 +18,7 @@
 #include "platform/Registry.h"
 #include "platform/UiLanguage.h"
 #include "strings/MfcHelper.h"
+#include "strings/TextFormat.h"
 #include "support/LogFileText.h"
 #include "support/QuorlService.h"
 #include "support/SecondAccount.h"
@@ -189,10 +190,14 @@ TEST_F(InstallStepsTest, FailedDownloadHandsOverTheMessageForTheErrorPage) {
         platform::SetThreadUILanguage(c.language);
         RecordingPage page;
         RunWorker(page, c.mode, Settings());
-        std::string expected;
+        std::string expected, answered;
         ASSERT_TRUE(MfcHelper::LoadStringSafely(c.message, expected));
+        // The message, then why in the same language: the service's answer to the request.
+        ASSERT_TRUE(MfcHelper::LoadStringSafely(543, answered));
+        expected += "\n" + strings::FillPlaceholders(
+                               answered, {"404 Not Found", m_service->Url("/missing/quorl.aspx?")});
         EXPECT_EQ(page.State(), kStateFailed);
-        EXPECT_EQ(page.ErrorText(), expected);
+        EXPECT_EQ(page.ErrorText().rfind(expected, 0), 0u) << page.ErrorText();
         EXPECT_EQ(page.InstallerPath(), "");
         EXPECT_EQ(page.DefsPath(), "");
     }

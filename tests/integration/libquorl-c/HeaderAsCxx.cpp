@@ -14,7 +14,8 @@ std::vector<const void*> QuorlEntryPointsFromCxx() {
             reinterpret_cast<const void*>(&QuorlProxyDownload),
             reinterpret_cast<const void*>(&ThreatUpdate),
             reinterpret_cast<const void*>(&ThreatUpdateViaProxy),
-            reinterpret_cast<const void*>(&FirewallUpdate)};
+            reinterpret_cast<const void*>(&FirewallUpdate),
+            reinterpret_cast<const void*>(&QuorlLastTransferFailure)};
 }
 
 }  // namespace zavro::test

@@ -35,8 +35,9 @@ kind        = full
 )";
 
 const std::set<std::string> kApi = {
-    "SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber", "QuorlDownload",
-    "QuorlProxyDownload",      "ThreatUpdate",         "ThreatUpdateViaProxy",      "FirewallUpdate"};
+    "SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber",
+    "QuorlDownload",           "QuorlProxyDownload",   "ThreatUpdate",
+    "ThreatUpdateViaProxy",    "FirewallUpdate",       "QuorlLastTransferFailure"};
 
 // Standard output of a command line run by the shell.
 std::string CommandOutput(const std::string& command) {
@@ -175,9 +176,9 @@ TEST(LibquorlC, HeaderServesCxxCallers) {
     ASSERT_NE(library, nullptr) << "the test links libquorl.so, so it is loaded already";
     const std::vector<const void*> fromCxx = QuorlEntryPointsFromCxx();
     std::vector<const void*> byName;
-    for (const char* name :
-         {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber", "QuorlDownload",
-          "QuorlProxyDownload", "ThreatUpdate", "ThreatUpdateViaProxy", "FirewallUpdate"}) {
+    for (const char* name : {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber",
+                             "QuorlDownload", "QuorlProxyDownload", "ThreatUpdate", "ThreatUpdateViaProxy",
+                             "FirewallUpdate", "QuorlLastTransferFailure"}) {
         byName.push_back(::dlsym(library, name));
     }
     ::dlclose(library);
