@@ -36,8 +36,9 @@ typedef int32_t (*LoggingCallback)(int32_t level, const char16_t* system, const 
                                    const char16_t* message);
 
 /* The system of the records that refuse an update manifest (level 1): a trusted key did not sign
- * it, or its signature is too old, too new or older than the one accepted before. The message says
- * so in plain words, fit to show the user. */
+ * it, or its signature is too old, too new or older than the one accepted before. An empty answer
+ * ("nothing newer") needs such a signature too, made for the product and package asked about. The
+ * message says so in plain words, fit to show the user. */
 #define QUORL_LOG_SYSTEM_MANIFEST_TRUST u"QuorlTrust"
 
 /* Told the progress of a download: text is the version being fetched, total the package's size
@@ -79,8 +80,11 @@ QUORL_API int32_t ProxyGetNextVersionNumber(
  * the file's path (a path longer than pathChars - 1 fails the call before anything is written).
  * 1 with an empty path: nothing to download. The file appears under its name only complete and
  * verified: a failed, oversized or cancelled download leaves nothing in the folder, and a file
- * already there under that name stays as it was. The progress function (may be null) is called
- * during the download and once more at the end with state 3 or 2. */
+ * already there under that name stays as it was. A connection that drops is retried up to three
+ * times (after 0.5, 1 and 2 s), with the rest of the same file when the server can vouch for it,
+ * else from the start; the calling thread waits meanwhile, and a cancel ends the wait. The progress
+ * function (may be null) is called during the download and once more at the end with state 3 or
+ * 2. */
 QUORL_API int32_t QuorlDownload(const char16_t* url, int32_t productId, const char16_t* appVersion,
                                 const char16_t* siteId, const char16_t* status, int32_t stage,
                                 const char16_t* vendor, const char16_t* packageName, const char16_t* language,

@@ -96,6 +96,7 @@ CurlSession::~CurlSession() {
     if (m_easy) curl_easy_cleanup(m_easy);
     if (m_multi) curl_multi_cleanup(m_multi);
     if (m_url) curl_url_cleanup(m_url);
+    curl_slist_free_all(m_extraHeaders);
 }
 
 bool CurlSession::Succeed() {
@@ -108,6 +109,19 @@ bool CurlSession::Fail(uint32_t error) {
     m_lastError = error;
     platform::SetLastError(error);
     return false;
+}
+
+bool CurlSession::RequestRange(uint64_t offset, const std::string& validator) {
+    // Header values come from a server; a line break in one would add a header of its making.
+    if (validator.find_first_of("\r\n") != std::string::npos) return Fail(ERROR_HTTP_INTERNAL_ERROR);
+    const std::string range = std::to_string(offset) + "-";
+    curl_slist* headers = curl_slist_append(nullptr, ("If-Range: " + validator).c_str());
+    if (!headers) return Fail(ERROR_HTTP_OUT_OF_MEMORY);
+    curl_slist_free_all(m_extraHeaders);
+    m_extraHeaders = headers;
+    const bool ok = curl_easy_setopt(m_easy, CURLOPT_RANGE, range.c_str()) == CURLE_OK &&
+                    curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_extraHeaders) == CURLE_OK;
+    return ok ? Succeed() : Fail(ERROR_HTTP_INTERNAL_ERROR);
 }
 
 bool CurlSession::Open(const std::string& proxyName) {
@@ -293,6 +307,22 @@ std::optional<uint64_t> CurlSession::ContentLength() const {
     if (curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
         return std::nullopt;
     return static_cast<uint64_t>(length);
+}
+
+BodyHeaders CurlSession::AnswerBodyHeaders() const {
+    // The last answer only: a redirect or a proxy's refusal before it says nothing of its body.
+    const auto value = [this](const char* name) -> std::optional<std::string> {
+        curl_header* header = nullptr;
+        if (curl_easy_header(m_easy, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+            return std::nullopt;
+        return std::string(header->value);
+    };
+    BodyHeaders headers;
+    headers.entityTag = value("ETag");
+    headers.lastModified = value("Last-Modified");
+    headers.contentRange = value("Content-Range");
+    headers.contentLength = ContentLength();
+    return headers;
 }
 
 bool CurlSession::RequestSent() const {

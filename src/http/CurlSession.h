@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "http/BodyResumption.h"
 #include "http/RequestUrl.h"
 
 namespace zavro::http {
@@ -48,6 +49,9 @@ public:
     bool Open(const std::string& proxyName);
     bool Connect(const std::string& host);
     bool OpenRequest(const RequestUrl& url, const SessionTimeouts& timeouts);
+    // Asks only for the body from byte offset on, and only while it is still the body validator
+    // names (If-Range); otherwise the server sends the whole body. Call after OpenRequest.
+    bool RequestRange(uint64_t offset, const std::string& validator);
 
     bool SendRequest();
     bool ReceiveResponse();
@@ -70,6 +74,8 @@ public:
     const std::string& ReasonPhrase() const { return m_reasonPhrase; }
     // The body size the answer announced, when it announced one.
     std::optional<uint64_t> ContentLength() const;
+    // The headers of the answer that identify its body.
+    BodyHeaders AnswerBodyHeaders() const;
     // Asked about once a second while the body is awaited and no byte arrives; false cancels
     // the transfer (the read then fails with ERROR_HTTP_OPERATION_CANCELLED).
     void SetIdleCheck(std::function<bool()> check) { m_idleCheck = std::move(check); }
@@ -93,6 +99,7 @@ private:
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     CURLU* m_url = nullptr;
+    curl_slist* m_extraHeaders = nullptr;
     bool m_inMulti = false;
     uint32_t m_lastError = 0;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};

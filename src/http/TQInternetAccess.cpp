@@ -1,7 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +8,7 @@
 
 #include "http/CurlErrorMap.h"
 #include "http/CurlSession.h"
+#include "http/DownloadFile.h"
 #include "http/HttpErrors.h"
 #include "http/HttpLog.h"
 #include "http/RequestUrl.h"
@@ -32,6 +29,7 @@ constexpr size_t kChunkBufferBytes = 32768;
 constexpr uint32_t kMaxReadBytes = 32767;
 constexpr uint32_t kCancelledOffset = 10000;
 constexpr uint32_t kStatusOk = 200;
+constexpr uint32_t kStatusPartialContent = 206;
 constexpr uint32_t kStatusProxyAuthRequired = 407;
 constexpr uint32_t kStatusServiceUnavailable = 503;
 // A dropped kept-alive connection is worth a fresh attempt, but never an endless loop.
@@ -146,9 +144,10 @@ bool AnswerProxyAuthentication(CurlSession& session, const InternetProxySettings
     return true;
 }
 
-// Sends the request until it has a final answer. True only for status 200.
+// Sends the request until it has a final answer. True only for status 200, or 206 when a part
+// of the body was asked for.
 bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, ITQAMInternetAccessCB* callback,
-                    const RequestPeer& peer, uint32_t& status) {
+                    const RequestPeer& peer, bool partRequested, uint32_t& status) {
     uint32_t previousStatus = 0;
     int resends = 0;
     for (;;) {
@@ -192,6 +191,10 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
                 HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
                          "Received HTTP_STATUS_OK response to WinHttpQueryHeaders.");
                 done = success = true;
+            } else if (statusCode == kStatusPartialContent && partRequested) {
+                HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext,
+                         "Received HTTP_STATUS_PARTIAL_CONTENT response to WinHttpQueryHeaders.");
+                done = success = true;
             } else if (statusCode == kStatusProxyAuthRequired) {
                 passOk = AnswerProxyAuthentication(session, proxy, callback);
                 if (previousStatus == kStatusProxyAuthRequired || !passOk) {
@@ -222,59 +225,58 @@ struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
-// Opens the download file for writing, never through a symbolic link and never anything but a
-// regular file. Without createNew an existing file is emptied; with it the file must be new.
-FILE* OpenDownloadFile(const std::string& path, bool createNew) {
-    int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-    if (createNew) flags |= O_EXCL;
-    const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
-    }
-    if (!createNew && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
-    FILE* file = ::fdopen(fd, "wb");
-    if (!file) ::close(fd);
-    return file;
-}
-
-const char* OpenFailureText(int openErrno) {
-    switch (openErrno) {
-        case ELOOP:
-            return "it is a symbolic link, which a download never follows";
-        case EEXIST:
-            return "a file of that name appeared in the meantime";
-        case EINVAL:
-            return "it is not a regular file";
-        default:
-            return std::strerror(openErrno);
-    }
-}
-
-// Refuses a body that announces more than the caller accepts, before anything is written.
-bool AnnouncedSizeFits(const CurlSession& session, uint64_t maxBytes, ITQAMInternetAccessCB* callback) {
-    const std::optional<uint64_t> announced = session.ContentLength();
-    if (maxBytes == 0 || !announced || *announced <= maxBytes) return true;
+// Refuses a body that announces more than the caller accepts, before anything is written. A
+// continued body adds to the offset bytes the file holds.
+bool AnnouncedSizeFits(const CurlSession& session, uint64_t offset, uint64_t maxBytes,
+                       ITQAMInternetAccessCB* callback) {
+    const std::optional<uint64_t> rest = session.ContentLength();
+    if (maxBytes == 0 || !rest) return true;
+    const uint64_t announced = offset + *rest;
+    if (announced <= maxBytes) return true;
     HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
              "The answer announces %llu bytes, more than the %llu bytes expected. Download not performed.",
-             static_cast<unsigned long long>(*announced), static_cast<unsigned long long>(maxBytes));
+             static_cast<unsigned long long>(announced), static_cast<unsigned long long>(maxBytes));
     return false;
 }
 
-// Reads the body of a 200 answer into the file (file mode) or the result text.
+// Where the bytes of this answer go in the file: after the part of the body it holds already
+// (a 206 answer, checked to continue exactly that body), or from the start (a whole body). False
+// when a partial answer belongs to another body or range; nothing of it is used then.
+bool PlaceBodyInFile(const CurlSession& session, uint32_t status, const std::string& logPath,
+                     const zavro::http::TransferOptions& options, ITQAMInternetAccessCB* callback,
+                     uint64_t& offset, zavro::http::BodyIdentity& identity) {
+    const zavro::http::BodyHeaders headers = session.AnswerBodyHeaders();
+    if (status != kStatusPartialContent) {
+        offset = 0;
+        identity = zavro::http::IdentityOfWholeBody(headers);
+        return true;
+    }
+    const std::string why = zavro::http::CheckContinuation(*options.resumeFrom, headers);
+    if (!why.empty()) {
+        HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+                 "The partial answer does not continue the download <%s>: %s. Nothing of it is used.",
+                 logPath.c_str(), zavro::http::DoublePercent(why).c_str());
+        return false;
+    }
+    offset = options.resumeFrom->offset;
+    identity = options.resumeFrom->identity;
+    return true;
+}
+
+// Reads the body of a 200 answer (or of a 206 answer to a request for the rest of a body) into
+// the file (file mode) or the result text.
 bool ReadBody(CurlSession& session, const std::string& filePath, const std::string& logPath,
               const zavro::http::TransferOptions& options, ITQAMInternetAccessCB* callback,
               const RequestPeer& peer, std::string& result, uint32_t& status) {
     std::vector<char> chunk(kChunkBufferBytes);
+    const bool fileMode = !filePath.empty();
+    uint64_t offset = 0;  // body bytes the file holds before this answer's
+    zavro::http::BodyIdentity identity;
+    if (fileMode && !PlaceBodyInFile(session, status, logPath, options, callback, offset, identity))
+        return false;
     uint32_t total = 0;
+    // The caller hears of the whole body, a continued one included.
+    const auto received = [&] { return static_cast<uint32_t>(offset + total); };
     bool cancelled = false;
     // A line that stays quiet still asks the callback now and then, so that a cancel is
     // honoured without waiting for the next byte.
@@ -283,7 +285,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         ~IdleCheckScope() { session.SetIdleCheck(nullptr); }
     } idleCheckScope{session};
     if (callback) {
-        session.SetIdleCheck([&] { return callback->TQAMInternetAccessCBHandler(total); });
+        session.SetIdleCheck([&] { return callback->TQAMInternetAccessCBHandler(received()); });
     }
     uint32_t available = 0;
     if (session.QueryDataAvailable(available)) {
@@ -291,10 +293,9 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
                  "WinHttpQueryDataAvailable returned [%d] bytes available to read.", AsInt(available));
     }
 
-    const bool fileMode = !filePath.empty();
     // Text mode keeps at most TextBody::kMaxBytes, so a longer body is not worth reading.
     const uint64_t maxBytes = fileMode ? options.maxBodyBytes : 0;
-    if (!AnnouncedSizeFits(session, maxBytes, callback)) {
+    if (!AnnouncedSizeFits(session, offset, maxBytes, callback)) {
         status = kStatusServiceUnavailable;
         return false;
     }
@@ -302,7 +303,9 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
     std::unique_ptr<FILE, FileCloser> file;
     if (fileMode) {
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Reading the data into file <%s>.", logPath.c_str());
-        file.reset(OpenDownloadFile(filePath, options.createNew));
+        file.reset(options.fileDescriptor >= 0
+                       ? zavro::http::ReuseDownloadFile(options.fileDescriptor, offset)
+                       : zavro::http::OpenDownloadFile(filePath, options.createNew));
         if (!file) {
             const int openErrno = errno;
             const uint32_t error = zavro::platform::ErrorFromErrno(openErrno);
@@ -311,9 +314,14 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
                      "Open of download file <%s> failed with error [%d]. Download not performed.",
                      logPath.c_str(), AsInt(error));
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The download file could not be opened: %s.",
-                     OpenFailureText(openErrno));
+                     zavro::http::OpenFailureText(openErrno));
             return false;
         }
+        if (options.report) {
+            options.report->identity = identity;
+            options.report->fileBytes = offset;
+        }
+        if (options.onBodyStart) options.onBodyStart(offset);
     }
 
     bool ok = true;
@@ -344,6 +352,8 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                      "WinHttpReadData() error <%d>. Download not completed successfully.",
                      AsInt(session.LastError()));
+            if (options.report && session.LastError() == zavro::http::ERROR_HTTP_CONNECTION_ERROR)
+                options.report->connectionDropped = true;
             LogTransferFailure(session, callback);
             RecordFailedTransfer(session, peer);
             status = kStatusServiceUnavailable;
@@ -351,11 +361,12 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
             break;
         }
         if (bytesRead == 0) break;
-        if (maxBytes > 0 && total + uint64_t{bytesRead} > maxBytes) {
+        if (maxBytes > 0 && offset + total + uint64_t{bytesRead} > maxBytes) {
             // Stopped before the excess is written: a server cannot fill the disk.
             HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                     "The answer is larger than the %llu bytes expected. Download stopped after %u bytes.",
-                     static_cast<unsigned long long>(maxBytes), total);
+                     "The answer is larger than the %llu bytes expected. Download stopped after %llu bytes.",
+                     static_cast<unsigned long long>(maxBytes),
+                     static_cast<unsigned long long>(offset + total));
             status = kStatusServiceUnavailable;
             ok = false;
             break;
@@ -371,7 +382,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
             text.Append(chunk.data(), bytesRead);
         }
         total += bytesRead;
-        if (callback && !callback->TQAMInternetAccessCBHandler(total)) {
+        if (callback && !callback->TQAMInternetAccessCBHandler(received())) {
             stopCancelled();
             break;
         }
@@ -389,6 +400,7 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         }
         HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.",
                  AsInt(total));
+        if (options.report) options.report->fileBytes = offset + total;
     }
     if (!text.empty()) {
         result = text.TakeWithoutPercent();
@@ -448,7 +460,27 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpenRequest <%s> successful.", logPath.c_str());
 
     const RequestPeer peer = PeerOf(url, *parts, proxyName);
-    if (!RunRequestLoop(session, proxy, callback, peer, status)) return false;
+    if (options.report) options.report->connectionDropped = false;
+    // Only a file the caller keeps open can take the rest of a body: a reopened name could be
+    // another file by then.
+    const bool partRequested = !filePath.empty() && options.resumeFrom && options.fileDescriptor >= 0;
+    if (partRequested) {
+        const zavro::http::BodyResumption& resume = *options.resumeFrom;
+        if (!session.RequestRange(resume.offset, resume.identity.Validator())) {
+            HTTP_LOG(
+                callback, LOG_LEVEL_ERROR, kContext,
+                "The rest of <%s> from byte %llu could not be asked for, error [%d]. Request not performed.",
+                logPath.c_str(), static_cast<unsigned long long>(resume.offset), AsInt(session.LastError()));
+            return false;
+        }
+    }
+    if (!RunRequestLoop(session, proxy, callback, peer, partRequested, status)) {
+        const uint32_t error = session.LastError();
+        if (options.report && (error == zavro::http::ERROR_HTTP_CONNECTION_ERROR ||
+                               error == zavro::http::ERROR_HTTP_RESEND_REQUEST))
+            options.report->connectionDropped = true;
+        return false;
+    }
     return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), options, callback, peer, result,
                     status);
 }

@@ -4,8 +4,21 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+
+#include "http/BodyResumption.h"
 
 namespace zavro::http {
+
+// What became of a file-mode transfer, for a caller that may continue a body cut off.
+struct TransferReport {
+    // The body whose start the file holds, and how many of its bytes are written. Left as they
+    // were when the answer never came to the body, so a caller may keep one report over attempts.
+    BodyIdentity identity;
+    uint64_t fileBytes = 0;
+    // The connection was dropped: before the answer, or in the middle of its body.
+    bool connectionDropped = false;
+};
 
 struct TransferOptions {
     // The most body bytes the caller accepts (0: no limit of its own). A body that announces
@@ -14,9 +27,23 @@ struct TransferOptions {
     // File mode: the file must not exist yet. It is created as a new file, never through a
     // link, so that a name planted beforehand cannot redirect the download.
     bool createNew = false;
+    // File mode: write into this file, open for writing, instead of opening the file path (which
+    // then only names it in the log and is removed after a cancel). The layer neither closes it
+    // nor trusts its position: it empties it for a whole body and cuts it back to the offset a
+    // continued body starts at.
+    int fileDescriptor = -1;
+    // File mode: ask only for the rest of a body cut off earlier (Range, and If-Range with its
+    // validator). A 206 answer that continues exactly that body is added after its first offset
+    // bytes; a 200 answer is the whole body once more and replaces them; anything else fails.
+    std::optional<BodyResumption> resumeFrom;
+    // File mode: told where the body's bytes start before the first of them is written: 0 for a
+    // whole body (the file was emptied), the offset of a continued body otherwise.
+    std::function<void(uint64_t offset)> onBodyStart;
     // File mode: given each piece of the body, in order, once it is written to the file, so
     // that the caller can digest the bytes without reading the file again.
     std::function<void(const char* data, size_t size)> onBodyWritten;
+    // Updated as the transfer goes, when given.
+    TransferReport* report = nullptr;
 };
 
 }  // namespace zavro::http

@@ -65,12 +65,14 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         ERROR("Request for download url <%s> failed.", query.c_str());
         return false;
     }
+    // Only a trusted manifest counts, an empty one ("nothing newer") included.
+    if (manifestMode && !AcceptManifest(parameters, query, manifestText, proxySettings, kContext))
+        return false;
     if (!manifestMode || manifestText.empty()) {
         TRACE("Empty manifest response to request url. Nothing to do.");
         return true;
     }
 
-    if (!AcceptManifest(parameters, query, manifestText, proxySettings, kContext)) return false;
     TqXmlQuorlManifest::CQuorl manifest;
     if (!ReadQuorlManifestLogged(manifestText, manifest, kContext)) return false;
 

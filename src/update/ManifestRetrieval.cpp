@@ -23,7 +23,6 @@ ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
     if (!TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, body, status)) {
         return ManifestFetch::RequestFailed;
     }
-    if (body.empty()) return ManifestFetch::Fetched;  // no manifest: nothing to trust or use
     if (!AcceptManifest(parameters, query, body, proxySettings, "FetchQuorlManifest")) {
         body.clear();
         return ManifestFetch::Refused;

@@ -17,7 +17,8 @@ enum class ManifestFetch {
 };
 
 // Sends the query with the manifest flag and keeps the answer's text (at most 32,767 bytes,
-// ended at its first zero byte, "%" removed) once its signature is checked.
+// ended at its first zero byte, "%" removed) once its signature is checked; an empty answer
+// ("nothing newer") needs one as well.
 ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
                                  const InternetProxySettings* proxySettings, uint32_t* status,
                                  std::string& body);

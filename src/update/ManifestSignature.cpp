@@ -14,6 +14,7 @@ namespace {
 constexpr int64_t kSecondsPerDay = 24 * 60 * 60;
 // Clocks differ; a signature up to a day ahead of ours is still taken.
 constexpr int64_t kAllowedFutureSkew = kSecondsPerDay;
+constexpr const char* kEmptyAnswer = "it is empty (\"nothing newer\") and ";
 
 std::string Describe(const QuorlRequestParameters& parameters) {
     return "product " + std::to_string(parameters.ProductId) + ", package " + parameters.PackageName;
@@ -39,6 +40,23 @@ std::string CheckSignatureTime(const QuorlRequestParameters& parameters, int64_t
                "); the update service may be serving an old manifest";
     }
     return {};
+}
+
+// An empty answer says nothing of what it answers, so its signature must: the trusted comment
+// names the product and package ("file:<product>/<package>.xml"), or the signature of one
+// product's "nothing newer" could silence the updates of another.
+bool NamesRequest(const std::string& trustedComment, const QuorlRequestParameters& parameters) {
+    const std::string expected =
+        "file:" + std::to_string(parameters.ProductId) + "/" + parameters.PackageName + ".xml";
+    size_t start = 0;
+    for (;;) {
+        const size_t end = trustedComment.find('\t', start);
+        if (trustedComment.compare(start, end == std::string::npos ? std::string::npos : end - start,
+                                   expected) == 0)
+            return true;
+        if (end == std::string::npos) return false;
+        start = end + 1;
+    }
 }
 
 }  // namespace
@@ -67,19 +85,29 @@ bool AcceptManifest(const QuorlRequestParameters& parameters, const std::string&
         return true;
     };
 
+    // An empty answer means "nothing newer"; unsigned, anyone on the way could answer so for ever.
+    const bool emptyAnswer = manifest.empty();
     CHelperCB callback;
     std::string signature;
     uint32_t status = 0;
     if (!TQAMInternetAccess::TQPostURLReadResult(manifestQuery + "&signature=1", proxySettings, &callback,
                                                  signature, &status) ||
         signature.empty()) {
-        const std::string why =
-            "the update service sent no signature for it (HTTP status " + std::to_string(status) + ")";
+        const std::string why = std::string(emptyAnswer ? kEmptyAnswer : "") +
+                                "the update service sent no signature for it (HTTP status " +
+                                std::to_string(status) + ")";
         return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
     }
     const MinisignVerification verified = VerifyMinisign(manifest, signature, trust.keys);
     if (!verified.valid) {
-        const std::string why = "its signature does not hold: " + verified.error;
+        const std::string why =
+            std::string(emptyAnswer ? kEmptyAnswer : "") + "its signature does not hold: " + verified.error;
+        return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
+    }
+    if (emptyAnswer && !NamesRequest(verified.trustedComment, parameters)) {
+        const std::string why = std::string(kEmptyAnswer) +
+                                "its signature was not made for this product and package (" +
+                                verified.trustedComment + ")";
         return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
     }
     if (const std::string late = CheckSignatureTime(parameters, verified.timestamp, trust.maxManifestAgeDays);
@@ -93,8 +121,9 @@ bool AcceptManifest(const QuorlRequestParameters& parameters, const std::string&
                  Describe(parameters).c_str());
     }
     QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, context,
-             "The update manifest (%s) is signed by a trusted key (%s).", Describe(parameters).c_str(),
-             verified.trustedComment.c_str());
+             emptyAnswer ? "The empty answer (nothing newer) for %s is signed by a trusted key (%s)."
+                         : "The update manifest (%s) is signed by a trusted key (%s).",
+             Describe(parameters).c_str(), verified.trustedComment.c_str());
     return true;
 }
 

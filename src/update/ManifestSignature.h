@@ -10,6 +10,8 @@
 
 namespace zavro::update {
 
+// An empty manifest is the service's "nothing newer": it needs a signature as well, whose trusted
+// comment names the product and package ("file:<product>/<package>.xml").
 // True when the manifest may be used (signed as required, or unsigned and allowed by policy).
 // False with the reason in plain words in *refusal; every outcome is logged under the context.
 bool AcceptManifest(const QuorlRequestParameters& parameters, const std::string& manifestQuery,

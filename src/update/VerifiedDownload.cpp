@@ -6,12 +6,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <random>
 
+#include "http/DownloadFile.h"
 #include "platform/LastError.h"
 #include "update/PackageFile.h"
 #include "update/QuorlLog.h"
 #include "update/ReceivedDigests.h"
+#include "update/ResumedTransfer.h"
 
 namespace zavro::update {
 
@@ -99,19 +103,38 @@ PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::st
     if (!IsTrustedDownloadFolder(FolderOf(finalPath))) return PackageDownloadResult::HttpFailure;
 
     const std::string temporaryPath = TemporaryPathFor(finalPath);
+    // Kept open until the end, so that every attempt writes into this very file, whatever
+    // happens to its name meanwhile.
+    const int fd = http::CreateDownloadFile(temporaryPath);
+    if (fd < 0) {
+        const int openErrno = errno;
+        ERROR("Open of download file <%s> failed with error [%d]. Download not performed.",
+              temporaryPath.c_str(), static_cast<int>(zavro::platform::ErrorFromErrno(openErrno)));
+        ERROR("The download file could not be opened: %s.", http::OpenFailureText(openErrno));
+        return PackageDownloadResult::HttpFailure;
+    }
+    struct DescriptorCloser {
+        int fd;
+        ~DescriptorCloser() { ::close(fd); }
+    } closer{fd};
+
+    const bool withSha256 = !expected.sha256.empty();
+    std::unique_ptr<ReceivedDigests> digests;
     zavro::http::TransferOptions options;
     options.maxBodyBytes = maxBytes;
-    options.createNew = true;
-    ReceivedDigests digests(!expected.sha256.empty());
-    options.onBodyWritten = [&digests](const char* data, size_t size) { digests.Add(data, size); };
-    if (!TQAMInternetAccess::TQPostURLSaveToFile(url, proxySettings, temporaryPath, &callback, status,
-                                                 options)) {
-        // The name was created by this call alone (or not at all), so it is ours to remove.
+    // A body that starts again from its first byte is digested again from its first byte.
+    options.onBodyStart = [&digests, withSha256](uint64_t offset) {
+        if (offset == 0 || !digests) digests = std::make_unique<ReceivedDigests>(withSha256);
+    };
+    options.onBodyWritten = [&digests](const char* data, size_t size) { digests->Add(data, size); };
+    if (!SaveWithResume(url, temporaryPath, fd, options, callback, proxySettings, status)) {
+        // The name was created by this call alone, so it is ours to remove.
         ::unlink(temporaryPath.c_str());
         return status && *status >= kCancelOffset ? PackageDownloadResult::Cancelled
                                                   : PackageDownloadResult::HttpFailure;
     }
-    if (const PackageDownloadResult check = CheckDigests(digests.Finish(), expected);
+    if (const PackageDownloadResult check =
+            CheckDigests(digests ? digests->Finish() : std::nullopt, expected);
         check != PackageDownloadResult::Verified) {
         ::unlink(temporaryPath.c_str());
         return check;

@@ -86,6 +86,42 @@ std::string CheckBaseUrl(const std::string& baseUrl) {
     return {};
 }
 
+namespace {
+
+// Empty manifests for the "<product>/<package>" pairs the service answers "nothing newer" for.
+// False, with one message per pair, when a pair is not usable or the catalog offers packages for it.
+bool AddNothingNewerAnswers(const std::vector<std::string>& pairs, std::vector<ManifestFile>& manifests,
+                            std::vector<std::string>& errors) {
+    for (const std::string& pair : pairs) {
+        const size_t slash = pair.find('/');
+        const std::string productText = pair.substr(0, slash);
+        const std::string packageName = slash == std::string::npos ? std::string() : pair.substr(slash + 1);
+        const auto product = ParseWholeNumber(productText);
+        const std::string nameProblem = CheckPackageName(packageName);
+        if (slash == std::string::npos || !product || !nameProblem.empty()) {
+            errors.push_back("--nothing-newer \"" + pair +
+                             "\" is not <product>/<package> (a whole number, then " +
+                             "a package name: letters, digits, \".\", \"_\" and \"-\")");
+            continue;
+        }
+        const std::string sitePath = ManifestSitePath(*product, packageName);
+        const bool offered =
+            std::any_of(manifests.begin(), manifests.end(),
+                        [&](const ManifestFile& manifest) { return manifest.sitePath == sitePath; });
+        if (offered) {
+            errors.push_back("--nothing-newer " + pair + ": the catalog offers packages for it");
+            continue;
+        }
+        ManifestFile& answer = manifests.emplace_back();
+        answer.product = *product;
+        answer.packageName = packageName;
+        answer.sitePath = sitePath;
+    }
+    return errors.empty();
+}
+
+}  // namespace
+
 int RunBuild(const BuildOptions& options) {
     const std::string packagesFolder = WithoutTrailingSlashes(options.packagesFolder);
     const std::string siteFolder = WithoutTrailingSlashes(options.siteFolder);
@@ -137,6 +173,7 @@ int RunBuild(const BuildOptions& options) {
     std::vector<ManifestFile> manifests;
     std::vector<std::string> errors;
     if (!BuildManifests(packages, manifests, errors)) return Fail(errors);
+    if (!AddNothingNewerAnswers(options.nothingNewer, manifests, errors)) return Fail(errors);
 
     // Packages before manifests, so no manifest names a file that is not there yet.
     std::set<std::string> written;
@@ -154,8 +191,12 @@ int RunBuild(const BuildOptions& options) {
         written.insert(destination);
         if (!signKey) continue;
         // A signature that an earlier build left beside the manifest is replaced or withdrawn below.
-        const std::string signature = zavro::update::SignMinisign(
-            manifest.text, *signKey, publishingTime, std::filesystem::path(destination).filename().string());
+        // An empty answer carries nothing that says what it answers: its signature names it.
+        const std::string signedName =
+            manifest.text.empty() ? std::to_string(manifest.product) + "/" + manifest.packageName + ".xml"
+                                  : std::filesystem::path(destination).filename().string();
+        const std::string signature =
+            zavro::update::SignMinisign(manifest.text, *signKey, publishingTime, signedName);
         if (!WriteFileAtomically(destination + ".minisig", signature, error)) return Fail(error);
         written.insert(destination + ".minisig");
     }

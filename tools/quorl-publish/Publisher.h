@@ -3,6 +3,7 @@
 // package files), ready for a static web server.
 
 #include <string>
+#include <vector>
 
 namespace zavro::publish {
 
@@ -13,6 +14,8 @@ struct BuildOptions {
     std::string baseUrl;        // where the site folder is served
     bool md5LowerCase = false;  // manifests give digests in upper case unless asked otherwise
     std::string signKeyPath;    // empty: manifests go without a <manifest>.minisig
+    // "<product>/<package>" pairs the catalog offers nothing for, answered "nothing newer"
+    std::vector<std::string> nothingNewer;
 };
 
 // Empty when the base URL can lead package URLs in a manifest; otherwise why not.

@@ -7,7 +7,7 @@ const char* const kHelpText =
 
 USAGE
   quorl-publish build --packages DIR --site DIR --base-url URL [--catalog FILE] [--md5-case upper|lower]
-                      [--sign-key FILE]
+                      [--sign-key FILE] [--nothing-newer PRODUCT/PACKAGE]...
   quorl-publish keygen --secret-key FILE --public-key FILE
   quorl-nginx-conf SITE PORT RUN-DIR
   quorl-publish --help
@@ -37,6 +37,11 @@ quorl-publish build
   "timestamp:<publishing time, Unix seconds><TAB>file:<manifest file><TAB>hashed". Without it no
   signatures are written, and those an earlier build wrote are removed. Check one with
     minisign -V -p PUBLIC-KEY -m manifests/<product>/<package>.xml
+  --nothing-newer PRODUCT/PACKAGE (repeatable) publishes an empty manifest for a product and
+  package name the catalog offers no packages for (withdrawn ones, say): the service then
+  answers "nothing newer" (200, empty) instead of 404. Clients that trust a key take an empty
+  answer only with a signature whose trusted comment names what it answers, so with
+  --sign-key its comment is "timestamp:<time><TAB>file:<product>/<package>.xml<TAB>hashed".
 
 quorl-publish keygen --secret-key FILE --public-key FILE
   Makes a signing key pair in minisign's files: the secret key, not encrypted and readable by its
@@ -47,8 +52,8 @@ quorl-nginx-conf SITE PORT RUN-DIR
   Writes RUN-DIR/nginx.conf for an nginx listening on 127.0.0.1:PORT only, with its pid file,
   logs and temporary files in RUN-DIR; start it with the command the script prints. It answers
     /QUORL/quorl.aspx?...&product=P&package=N...&getmanifest=1
-        200 with SITE/manifests/P/N.xml (text/xml), 404 when there is none or when P or N holds
-        anything but letters, digits, ".", "_" and "-"
+        200 with SITE/manifests/P/N.xml (text/xml; empty for a --nothing-newer pair), 404 when
+        there is none or when P or N holds anything but letters, digits, ".", "_" and "-"
     the same query with &signature=1 added
         200 with the manifest's signature SITE/manifests/P/N.xml.minisig (text/plain), 404 when
         there is none

@@ -16,6 +16,7 @@ int BadCommandLine(const std::string& reason) {
         stderr,
         "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
         "[--catalog FILE] [--md5-case upper|lower] [--sign-key FILE]\n"
+        "                          [--nothing-newer PRODUCT/PACKAGE]...\n"
         "       quorl-publish keygen --secret-key FILE --public-key FILE\n       quorl-publish --help\n",
         reason.c_str());
     return 2;
@@ -37,6 +38,8 @@ int Build(int argc, char** argv) {
             options.catalogPath = value;
         } else if (option == "--sign-key") {
             options.signKeyPath = value;
+        } else if (option == "--nothing-newer") {
+            options.nothingNewer.push_back(value);
         } else if (option == "--md5-case" && (value == "upper" || value == "lower")) {
             options.md5LowerCase = value == "lower";
         } else if (option == "--md5-case") {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "QuorlServiceSupport.h"
 #include "support/TestSandbox.h"
@@ -24,9 +26,10 @@ protected:
 
     // Publishes the catalog; expects a refusal whose message holds expected.
     void ExpectRefused(const std::string& catalog, const std::string& expected,
-                       const std::string& baseUrl = "http://127.0.0.1:8080") {
+                       const std::string& baseUrl = "http://127.0.0.1:8080",
+                       const std::vector<std::string>& extra = {}) {
         ASSERT_TRUE(WriteFile(m_packages + "/packages.ini", catalog));
-        const ProgramResult result = PublishSite(m_packages, m_site, baseUrl);
+        const ProgramResult result = PublishSite(m_packages, m_site, baseUrl, extra);
         EXPECT_EQ(result.exitCode, 1) << result.output;
         EXPECT_NE(result.output.find(expected), std::string::npos) << result.output;
         EXPECT_FALSE(std::filesystem::exists(m_site)) << "a refused catalog changed the site";
@@ -101,6 +104,22 @@ TEST_F(CatalogRefusalTest, BaseUrlTheClientCannotUseIsRefused) {
     for (const auto& [baseUrl, expected] : cases) {
         SCOPED_TRACE(baseUrl);
         ExpectRefused(catalog, expected, baseUrl);
+    }
+}
+
+// "Nothing newer" is for a product and package the catalog offers nothing for, named plainly.
+TEST_F(CatalogRefusalTest, NothingNewerForAnOfferedOrUnusableNameIsRefused) {
+    const std::string catalog = "[a.bin]\n" + std::string(kGoodEntry);
+    const std::pair<std::string, std::string> cases[] = {
+        {"411/ThreatDef", "--nothing-newer 411/ThreatDef: the catalog offers packages for it"},
+        {"411", "\"411\" is not <product>/<package>"},
+        {"4x1/Software", "\"4x1/Software\" is not <product>/<package>"},
+        {"411/../Software", "\"411/../Software\" is not <product>/<package>"},
+        {"411/", "\"411/\" is not <product>/<package>"},
+    };
+    for (const auto& [pair, expected] : cases) {
+        SCOPED_TRACE(pair);
+        ExpectRefused(catalog, expected, "http://127.0.0.1:8080", {"--nothing-newer", pair});
     }
 }
 

@@ -178,5 +178,91 @@ TEST_F(ManifestTrustTest, PoliciesAddKeysAllowUnsignedManifestsAndSetTheAge) {
                        HasSubstr("AllowUnsignedUpdates"))));
 }
 
+// "Nothing newer" is an empty answer; with a trusted key it counts only with a signature made for
+// that product and package, or anyone on the way could keep a machine from its updates for ever.
+TEST_F(ManifestTrustTest, AnEmptyAnswerCountsAsNothingNewerOnlyWhenSignedForThisPackage) {
+    const Request withdrawn{"Software", "5.0.0", 412};
+    const ProgramResult published =
+        PublishSite(m_packages, m_site, m_service.Url(""),
+                    {"--nothing-newer", "412/Software", "--nothing-newer", "413/Software"});
+    ASSERT_EQ(published.exitCode, 0) << published.output;
+    const std::string answer = ManifestFile(412, "Software");
+    ASSERT_TRUE(std::filesystem::exists(answer));
+    EXPECT_EQ(ReadFile(answer), "");
+
+    // Signed for this product and package: nothing to do, and success.
+    DownloadOutcome download = Download(withdrawn);
+    EXPECT_EQ(download.result, 1);
+    EXPECT_EQ(download.path, "");
+    EXPECT_THAT(
+        Messages(m_log.Records()),
+        Contains(HasSubstr("The empty answer (nothing newer) for product 412, package Software is signed "
+                           "by a trusted key")));
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no signature", [&] { std::filesystem::remove(answer + ".minisig"); },
+         "it is empty (\"nothing newer\") and the update service sent no signature for it (HTTP status 404)"},
+        {"another product's signature",
+         [&] {
+             std::filesystem::copy_file(ManifestFile(413, "Software") + ".minisig", answer + ".minisig",
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "its signature was not made for this product and package"},
+        {"a manifest's signature, for a manifest with packages",
+         [&] {
+             std::filesystem::copy_file(Manifest() + ".minisig", answer + ".minisig",
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "its signature does not hold"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        download = Download(withdrawn);
+        EXPECT_EQ(download.result, 0) << "a failure, not \"nothing newer\"";
+        EXPECT_EQ(download.path, "");
+        EXPECT_THAT(
+            Messages(m_log.Records()),
+            Contains(AllOf(HasSubstr("The update manifest (product 412, package Software) was refused"),
+                           HasSubstr(c.reason))));
+    }
+
+    // A legacy service that signs nothing: allowed by policy, with a warning.
+    std::filesystem::remove(answer + ".minisig");
+    SetPolicy([](RegistryKey& key) { key.SetDWord("AllowUnsignedUpdates", 1); });
+    download = Download(withdrawn);
+    EXPECT_EQ(download.result, 1);
+    EXPECT_THAT(
+        Messages(m_log.Records()),
+        Contains(AllOf(HasSubstr("Warning: the update manifest (product 412, package Software) is used "
+                                 "although it is empty"),
+                       HasSubstr("AllowUnsignedUpdates"))));
+}
+
+// The definitions chain, too, fails on an unsigned empty answer rather than finding nothing new.
+TEST_F(ManifestTrustTest, TheDefinitionsChainFailsOnAnUnsignedEmptyAnswer) {
+    const std::string manifest = ManifestFile(411, "ThreatDef");
+    ASSERT_TRUE(WriteFile(manifest, ""));
+    std::filesystem::remove(manifest + ".minisig");
+    QuorlRequestParameters parameters{BaseUrl(), 411,         "5.0.0", "000", "",  0,
+                                      "Caldorn", "ThreatDef", "EN",    "",    "-1"};
+    uint32_t status = 0;
+    std::string list;
+    ProgressRecorder progress;
+    update::InstallQuorlLoggingCallback(&LogCollector::Callback);
+    EXPECT_FALSE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
+                                      &ProgressRecorder::Callback, &progress, nullptr));
+    EXPECT_EQ(list, "");
+    EXPECT_THAT(Messages(m_log.Records()),
+                Contains(AllOf(HasSubstr("The update manifest (product 411, package ThreatDef) was refused"),
+                               HasSubstr("it is empty"))));
+    update::InstallQuorlLoggingCallback(nullptr);
+}
+
 }  // namespace
 }  // namespace zavro::test
