@@ -55,7 +55,7 @@ bool CPageFinish::OnInitDialog() {
     information->setFont(SmallFont());
     information->SizeToContent();
     connect(information, &QAbstractButton::clicked, this, &CPageFinish::OnRavenringInformation);
-    if (update) {
+    if (!OffersRavenring()) {
         join->hide();
         joinText->hide();
         information->hide();
@@ -95,10 +95,14 @@ bool CPageFinish::OnSetActive() {
     return true;
 }
 
+bool CPageFinish::OffersRavenring() const {
+    // An update keeps the choice the user made when the product was installed.
+    return !App().m_bUpdateMode;
+}
+
 void CPageFinish::OnExplore() {
-    if (auto* progress = dynamic_cast<CPageProgress*>(Host()->FindPage(IDD_PAGE_PROGRESS))) {
-        progress->EnableRavenring(Item<QCheckBox>(IDC_JOIN)->isChecked());
-    }
+    auto* progress = dynamic_cast<CPageProgress*>(Host()->FindPage(IDD_PAGE_PROGRESS));
+    if (progress && OffersRavenring()) progress->EnableRavenring(Item<QCheckBox>(IDC_JOIN)->isChecked());
     if (!App().m_bNoLaunch && !m_strProgram.empty()) {
         const std::string folder =
             QFileInfo(QString::fromStdString(m_strProgram)).absolutePath().toStdString();

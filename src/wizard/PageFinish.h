@@ -28,5 +28,9 @@ public:
     static std::string FindProductUserInterface();
 
 private:
+    // Whether the page asks about Ravenring: not in update mode, where the box is hidden and the
+    // product keeps the user's earlier choice.
+    bool OffersRavenring() const;
+
     std::string m_strProgram;
 };

@@ -10,6 +10,7 @@
 #include "install/FailureCause.h"
 #include "install/PostInstallConfiguration.h"
 #include "log/ClientLog.h"
+#include "service/ServerConnection.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/PageError.h"
 #include "wizard/TransControl.h"
@@ -149,7 +150,9 @@ void CPageProgress::SetProgress(int percent) {
 }
 
 void CPageProgress::EnableRavenring(bool enable) {
-    m_bRavenringWanted = enable;
-    // Through the connection of the installation when there was one, else the one start-up made.
+    // Through the connection of the installation when there was one; after a restart the wizard
+    // opens on the finish page and nothing in this process has connected yet.
+    if (!CServerConnectionInstance::Current())
+        m_pConnectionInstance = std::make_unique<CServerConnectionInstance>();
     CPostInstallConfiguration(App().m_nNewProductCode).EnableRavenring(enable);
 }

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QProgressBar;
+class CServerConnectionInstance;
 
 class CPageProgress : public TStackedPage, public IProgressView {
     Q_OBJECT
@@ -31,9 +32,9 @@ public:
     void PageDone(const ProgressOutcome& outcome) override;
 
     // The user's choice on community threat sharing, taken from the finish page; applied to the
-    // installed product with the post-install configuration.
+    // installed product with the post-install configuration. Connects to the product service
+    // first when no installation of this process did (the wizard continued after a restart).
     void EnableRavenring(bool enable);
-    bool RavenringWanted() const { return m_bRavenringWanted; }
 
     static constexpr int kPictureCount = 6;
 
@@ -47,6 +48,8 @@ private:
     bool m_bBusy = false;
     QProgressBar* m_pProgress = nullptr;
     int m_nPictureIndex = 0;
-    bool m_bRavenringWanted = true;
     std::unique_ptr<CProgressStateMachine> m_pStateMachine;
+    // The connection made for the finish page when the installation left none; kept until the
+    // wizard ends.
+    std::unique_ptr<CServerConnectionInstance> m_pConnectionInstance;
 };

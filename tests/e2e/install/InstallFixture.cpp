@@ -8,6 +8,9 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/Process.h"
+#include "platform/Registry.h"
+#include "platform/RunOnce.h"
 #include "platform/Utf.h"
 #include "support/BuildPaths.h"
 #include "support/LogFileText.h"
@@ -175,19 +178,47 @@ void InstallFixture::UseVirtualDisplay() {
     ASSERT_TRUE(m_display->Start(folder, error)) << error;
 }
 
-Ending InstallFixture::Run(RunMode mode, const std::vector<std::string>& arguments) {
+void InstallFixture::KeepEarlierLog() {
     // Each run gets a log of its own; the earlier one stays in the scratch folder.
     const std::string log = SandboxLogFile(m_sandbox->root());
     if (FileExists(log)) {
         std::error_code ec;
         fs::rename(log, m_sandbox->scratch() + "/InstallZAVRO-" + std::to_string(++m_runs) + ".csv", ec);
     }
-    Ending ending = mode == RunMode::Wizard ? RunWizard(arguments) : RunQuiet(arguments);
+}
+
+Ending InstallFixture::Run(RunMode mode, const std::vector<std::string>& arguments) {
+    KeepEarlierLog();
+    Ending ending;
+    if (mode == RunMode::Wizard) {
+        std::vector<std::string> argv{BuildProgram("zavro-setup"), "/PAGE", "3"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        ending = RunWizard(argv);
+    } else {
+        ending = RunQuiet(arguments);
+    }
     NoteService();
     return ending;
 }
 
-Ending InstallFixture::RunWizard(const std::vector<std::string>& arguments) {
+Ending InstallFixture::RunContinuation() {
+    using namespace zavro::platform;
+    RegistryKey key;
+    std::string commandLine;
+    if (RegistryKey::Open(RegistryHive::CurrentUser, kRunOnceKeyPath, key) != 0 ||
+        key.QueryString(kContinuationName, commandLine) != 0) {
+        ADD_FAILURE() << "no restart continuation to run";
+        return {};
+    }
+    // Once, as the next logon runs it.
+    EXPECT_EQ(key.DeleteValue(kContinuationName), 0u);
+    KeepEarlierLog();
+    const Ending ending = RunWizard(SplitCommandLine(commandLine));
+    NoteService();
+    return ending;
+}
+
+Ending InstallFixture::RunWizard(const std::vector<std::string>& argv) {
     CloseWizard();
     if (m_display) {
         m_sandbox->SetEnv("QT_QPA_PLATFORM", "xcb");
@@ -196,8 +227,6 @@ Ending InstallFixture::RunWizard(const std::vector<std::string>& arguments) {
         m_sandbox->SetEnv("QT_QPA_PLATFORM", "offscreen");
         m_sandbox->SetEnv("DISPLAY", std::nullopt);
     }
-    std::vector<std::string> argv{BuildProgram("zavro-setup"), "/PAGE", "3"};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     m_setup = std::make_unique<ChildProcess>();
     const std::string output = m_sandbox->scratch() + "/wizard-" + std::to_string(++m_runs) + ".out";
     Ending ending;

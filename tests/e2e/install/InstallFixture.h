@@ -35,6 +35,9 @@ inline constexpr int kPageRestart = 105;
 inline constexpr int kPageFinish = 106;
 inline constexpr int kPageError = 114;
 
+// The name of the restart continuation's value in the user's RunOnce key (the application title).
+inline constexpr const char* kContinuationName = "ZAVRO Setup";
+
 inline constexpr const char* kProductCode = "{5B0D3A6E-2C41-4F7E-9A51-0E8C1D7F4A21}";
 inline constexpr const char* kBasicUpgradeCode = "{FA0F7527-B8F1-4541-A077-22F7B7829518}";
 inline constexpr const char* kFullUpgradeCode = "{2AA218C6-7766-49C7-8C8D-0263DFA72DD5}";
@@ -81,6 +84,10 @@ protected:
     // page shows, or /Q until it ends. A wizard stays up until CloseWizard() or the end of the
     // test. With a display the wizard shows there (xcb), else on the offscreen platform.
     Ending Run(RunMode mode, const std::vector<std::string>& arguments = {});
+    // Runs the restart continuation the installer left in the user's RunOnce key, as the next logon
+    // would (the wizard opens on its finish page), until an end page shows; the wizard then stays
+    // up as after Run().
+    Ending RunContinuation();
     // Ends the wizard as the user's session would (SIGTERM).
     void CloseWizard();
     // The wizard's process while it is up.
@@ -130,7 +137,8 @@ protected:
     std::unique_ptr<TestSandbox> m_sandbox;
 
 private:
-    Ending RunWizard(const std::vector<std::string>& arguments);
+    void KeepEarlierLog();
+    Ending RunWizard(const std::vector<std::string>& argv);
     Ending RunQuiet(const std::vector<std::string>& arguments);
     void NoteService();
     void StopServices();

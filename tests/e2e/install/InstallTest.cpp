@@ -18,6 +18,7 @@
 #include "platform/RunOnce.h"
 #include "support/BuildPaths.h"
 #include "support/LogFileText.h"
+#include "support/RavenringChoice.h"
 #include "support/SecondAccount.h"
 #include "support/TempFolder.h"
 
@@ -25,8 +26,6 @@ namespace zavro::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kContinuationName = "ZAVRO Setup";
 
 // The restart continuation the installer left in the user's RunOnce key, if any.
 std::optional<std::string> Continuation() {
@@ -160,6 +159,97 @@ INSTANTIATE_TEST_SUITE_P(, SetupRestartPageTest,
                          ::testing::Values(RestartChoice{"Restart", {"space"}, true},
                                            RestartChoice{"RestartLater", {"Tab", "space"}, false}),
                          [](const ::testing::TestParamInfo<RestartChoice>& info) { return info.param.name; });
+
+// The finish page's Ravenring choice, made with the keyboard on a display of the wizard's own (the
+// explore button has the focus; Tab leads to the box), as the product service stores it.
+class SetupRavenringTest : public InstallFixture {
+protected:
+    void SetUp() override {
+        InstallFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE(UseVirtualDisplay());
+    }
+    static RavenringChoice Stored() {
+        std::string error;
+        const std::optional<RavenringChoice> choice = StoredRavenringChoice(error);
+        EXPECT_TRUE(choice) << error;
+        return choice.value_or(RavenringChoice{});
+    }
+    void Store(const RavenringChoice& choice) {
+        std::string error;
+        ASSERT_TRUE(StoreRavenringChoice(choice, m_sandbox->scratch(), error)) << error;
+    }
+    void LeaveFinishPage(const std::vector<std::string>& keys) {
+        std::string error;
+        ASSERT_TRUE(TypeIntoWizardUntilItEnds(keys, error)) << error << "\n" << RecordsText();
+        EXPECT_EQ(RecordContaining("Failed to get the ServerConnection instance."), "") << RecordsText();
+    }
+};
+
+struct FinishChoice {
+    const char* name;
+    std::vector<std::string> keys;
+    RavenringChoice stored;
+};
+void PrintTo(const FinishChoice& choice, std::ostream* out) {
+    *out << choice.name;
+}
+
+class SetupNewInstallationRavenringTest : public SetupRavenringTest,
+                                          public ::testing::WithParamInterface<FinishChoice> {};
+
+TEST_P(SetupNewInstallationRavenringTest, TheServiceStoresTheChoice) {
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(RunMode::Wizard, {"/NL"});
+    ASSERT_EQ(ending.page, kPageFinish) << RecordsText();
+    // The installation opts out until the user has chosen.
+    EXPECT_EQ(Stored(), (RavenringChoice{false, false}));
+    ASSERT_NO_FATAL_FAILURE(LeaveFinishPage(GetParam().keys));
+    EXPECT_EQ(Stored(), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SetupNewInstallationRavenringTest,
+    ::testing::Values(FinishChoice{"Ticked", {"Return"}, {true, true}},
+                      FinishChoice{"Unticked", {"Tab", "space", "shift+Tab", "space"}, {false, false}}),
+    [](const ::testing::TestParamInfo<FinishChoice>& info) { return info.param.name; });
+
+// An update does not ask: the box is hidden, and the user's earlier choice stays whatever the
+// hidden box holds.
+TEST_F(SetupRavenringTest, AnUpdateKeepsTheEarlierChoice) {
+    ASSERT_NO_FATAL_FAILURE(Serve(PackagesWithVersion("5.0.5")));
+    const Ending first = Run(RunMode::Quiet);
+    ASSERT_EQ(first.exitCode, 0) << first.output << first.errors << RecordsText();
+    const RavenringChoice earlier{true, false};
+    ASSERT_NO_FATAL_FAILURE(Store(earlier));
+
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(RunMode::Wizard, {"/U", "/NL"});
+    ASSERT_EQ(ending.page, kPageFinish) << RecordsText();
+    ASSERT_EQ(InstalledVersion(), "5.1.0");
+    ASSERT_NO_FATAL_FAILURE(LeaveFinishPage({"Return"}));
+    EXPECT_EQ(Stored(), earlier);
+}
+
+// The installation needed a restart; at the next logon the wizard opens on its finish page, in a
+// process that has never talked to the service.
+TEST_F(SetupRavenringTest, TheWizardContinuedAfterARestartStoresTheChoice) {
+    m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "restart");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(RunMode::Wizard);
+    ASSERT_EQ(ending.page, kPageRestart) << RecordsText();
+    std::string error;
+    ASSERT_TRUE(TypeIntoWizardUntilItEnds({"Tab", "space"}, error)) << error << "\n"
+                                                                    << RecordsText();  // later
+    ASSERT_EQ(Continuation(), BuildProgram("zavro-setup") + " /Finish");
+    ASSERT_NO_FATAL_FAILURE(Store({false, false}));
+    // The continuation carries no /NL: without the product's window the button only closes.
+    ASSERT_TRUE(fs::remove(InstallDir() + "/tqamui"));
+
+    const Ending continued = RunContinuation();
+    ASSERT_EQ(continued.page, kPageFinish) << RecordsText();
+    ASSERT_NO_FATAL_FAILURE(LeaveFinishPage({"space"}));
+    EXPECT_EQ(Stored(), (RavenringChoice{true, true}));
+}
 
 TEST_P(SetupInstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {
     m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "fail");

@@ -10,11 +10,14 @@
 #include "WizardFixture.h"
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
+#include "service/ServerConnection.h"
 #include "support/LogFileText.h"
+#include "support/PrivateBus.h"
+#include "support/RavenringChoice.h"
 #include "support/TempFolder.h"
+#include "support/TqamdProcess.h"
 #include "wizard/PageError.h"
 #include "wizard/PageFinish.h"
-#include "wizard/PageProgress.h"
 #include "wizard/PageUpdate.h"
 
 namespace zavro::test {
@@ -218,21 +221,74 @@ protected:
     std::string m_mark;
 };
 
-TEST_F(FinishPageTest, ExploreStartsTheProductAndPassesTheRavenringChoice) {
+TEST_F(FinishPageTest, ExploreStartsTheProduct) {
     PrepareApp();
     InstallProduct();
     OpenFinish();
     auto* page = Page(IDD_PAGE_FINISH);
     EXPECT_EQ(page->GetDlgItemText(1077), "Explore &ZAVRO »");
     EXPECT_TRUE(page->Item<QCheckBox>(1073)->isChecked());
-    auto* join = page->Item<QCheckBox>(1073);
-    QTest::mouseClick(join, Qt::LeftButton, Qt::NoModifier, QPoint(8, join->height() / 2));  // untick
-    ASSERT_FALSE(join->isChecked());
     Click(1077);
-    EXPECT_FALSE(static_cast<CPageProgress*>(Page(IDD_PAGE_PROGRESS))->RavenringWanted());
     ASSERT_EQ(m_startedPrograms, std::vector<std::string>{m_program});
     QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(m_mark), 10000);
     EXPECT_EQ(m_dialog->EndCode(), 0);
+}
+
+// The choice on the finish page against the real product service: what the service stores.
+struct RavenringCase {
+    const char* name;
+    bool updateMode;
+    // The installation of this process left its connection to the service; without it the wizard
+    // continues after a restart, on its finish page.
+    bool installationConnected;
+    bool untick;
+    bool pressEnter;  // else the explore button is clicked
+    RavenringChoice before;
+    RavenringChoice after;
+};
+
+TEST_F(FinishPageTest, TheRavenringChoiceReachesTheServiceExceptInUpdateMode) {
+    const RavenringCase cases[] = {
+        {"new installation, ticked", false, true, false, false, {false, false}, {true, true}},
+        {"new installation, unticked", false, true, true, false, {true, true}, {false, false}},
+        {"new installation, Enter", false, true, false, true, {false, false}, {true, true}},
+        {"after a restart, ticked", false, false, false, false, {false, false}, {true, true}},
+        {"after a restart, unticked", false, false, true, false, {true, true}, {false, false}},
+        {"update, explore", true, true, false, false, {true, false}, {true, false}},
+        {"update, Enter", true, true, false, true, {false, true}, {false, true}},
+        {"update after a restart", true, false, false, false, {false, false}, {false, false}},
+    };
+    PrepareApp();
+    InstallProduct();
+    m_app->m_bNoLaunch = true;
+    PrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
+    m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", bus.address());
+    TqamdProcess service(m_sandbox->scratch() + "/tqamd.out");
+    ASSERT_TRUE(service.Start(error)) << error;
+
+    for (const RavenringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StoreRavenringChoice(c.before, m_sandbox->scratch(), error)) << error;
+        std::unique_ptr<CServerConnectionInstance> installation;
+        if (c.installationConnected) installation = std::make_unique<CServerConnectionInstance>();
+        m_app->m_bUpdateMode = c.updateMode;
+        OpenFinish();
+        auto* join = Page(IDD_PAGE_FINISH)->Item<QCheckBox>(1073);
+        if (c.untick) {
+            QTest::mouseClick(join, Qt::LeftButton, Qt::NoModifier, QPoint(8, join->height() / 2));
+            ASSERT_FALSE(join->isChecked());
+        }
+        if (c.pressEnter)
+            QTest::keyClick(m_dialog.get(), Qt::Key_Return);
+        else
+            Click(1077);
+        EXPECT_EQ(m_dialog->EndCode(), 0);
+        EXPECT_EQ(StoredRavenringChoice(error), c.after) << error << "\n" << service.Output();
+        m_dialog.reset();
+    }
+    EXPECT_EQ(CServerConnectionInstance::Current(), nullptr) << "the wizard's connection outlived it";
 }
 
 TEST_F(FinishPageTest, NoLaunchOrNoProgramTurnsTheButtonIntoClose) {
