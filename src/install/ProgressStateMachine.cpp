@@ -46,12 +46,11 @@ constexpr uint32_t IDS_CANNOT_RUN = 391;
 constexpr uint32_t IDS_CANNOT_CREATE = 392;
 constexpr uint32_t IDS_UNKNOWN_PROBLEM = 393;
 constexpr uint32_t IDS_INSTALLER_FAILED = 394;
+constexpr uint32_t IDS_DEFINITIONS_FAILED = 560;
 // Where the product keeps its configuration, below the machine's common application data.
 constexpr uint32_t IDS_COMPANY_FOLDER = 142;
 constexpr uint32_t IDS_FORMER_COMPANY_FOLDER = 185;
 constexpr uint32_t IDS_FORMER_COMPANY_SHORT = 186;
-
-constexpr const char* kDefinitionsFailed = "Unable to update the definitions, no scan will be performed.";
 
 constexpr uint32_t kExitSuccess = 0;
 constexpr uint32_t kExitRestartRequired = 3010;
@@ -565,7 +564,7 @@ void CProgressStateMachine::OnThreatDefUpdateCompleteCB(int32_t version, bool su
         ClientLog(LOG_LEVEL_ERROR, kSystem, kContext,
                   "Unable to update the Definitions. Current definitions vresion is [%d].", version);
         if (m_pDefsSinkCoupler) m_pDefsSinkCoupler->Unadvise();
-        Fail(kDefinitionsFailed);
+        Fail(LoadString(IDS_DEFINITIONS_FAILED));
     }
 }
 
