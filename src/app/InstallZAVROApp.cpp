@@ -21,6 +21,7 @@
 #include "platform/UiLanguage.h"
 #include "platform/VersionInfo.h"
 #include "strings/MfcHelper.h"
+#include "strings/UiLanguageChoice.h"
 
 namespace {
 
@@ -35,9 +36,6 @@ constexpr uint32_t IDS_INSTALL_SUBFOLDER = 170;
 constexpr uint32_t IDS_OLE_FAILED = 174;
 constexpr uint32_t IDS_VENDOR = 370;
 constexpr uint32_t IDS_LANGUAGE_CODE = 374;
-constexpr uint32_t IDS_LANGUAGE_CODE_GERMAN = 375;
-constexpr uint32_t IDS_LANGUAGE_CODE_ITALIAN = 376;
-constexpr uint32_t IDS_LANGUAGE_CODE_PORTUGUESE = 377;
 constexpr uint32_t IDS_APP_TITLE = 57344;
 constexpr int32_t kProductCodeBasic = 411;
 
@@ -155,29 +153,7 @@ void CInstallZAVROApp::ChooseLanguage() {
     const uint16_t userLanguage = GetUserDefaultUILanguage();
     ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Thread Locale was: %u", userLanguage);
 
-    uint16_t language;
-    switch (userLanguage) {
-        case LANG_ID_GERMAN:
-        case LANG_ID_ENGLISH_US:
-        case LANG_ID_ITALIAN:
-        case LANG_ID_PORTUGUESE_BRAZIL:
-            language = userLanguage;
-            break;
-        default: {
-            // The build's own language decides for everybody else.
-            const std::string code = LoadString(IDS_LANGUAGE_CODE);
-            if (code == LoadString(IDS_LANGUAGE_CODE_GERMAN)) {
-                language = LANG_ID_GERMAN;
-            } else if (code == LoadString(IDS_LANGUAGE_CODE_ITALIAN)) {
-                language = LANG_ID_ITALIAN;
-            } else if (code == LoadString(IDS_LANGUAGE_CODE_PORTUGUESE)) {
-                language = LANG_ID_PORTUGUESE_BRAZIL;
-            } else {
-                language = LANG_ID_ENGLISH_US;
-            }
-        }
-    }
-
+    const uint16_t language = zavro::strings::ChooseUserInterfaceLanguage(userLanguage);
     if (SetThreadUILanguage(language) == language) {
         ClientLog(LOG_LEVEL_VERBOSE, kSystem, kContext, "Thread UI language is now: %u", language);
     } else {

@@ -49,12 +49,11 @@ constexpr uint32_t IDS_CANNOT_RUN = 391;
 constexpr uint32_t IDS_CANNOT_CREATE = 392;
 constexpr uint32_t IDS_UNKNOWN_PROBLEM = 393;
 constexpr uint32_t IDS_INSTALLER_FAILED = 394;
+constexpr uint32_t IDS_DEFINITIONS_FAILED = 560;
 // Where the product keeps its configuration, below the machine's common application data.
 constexpr uint32_t IDS_COMPANY_FOLDER = 142;
 constexpr uint32_t IDS_FORMER_COMPANY_FOLDER = 185;
 constexpr uint32_t IDS_FORMER_COMPANY_SHORT = 186;
-
-constexpr const char* kDefinitionsFailed = "Unable to update the definitions, no scan will be performed.";
 
 constexpr uint32_t kExitSuccess = 0;
 constexpr uint32_t kExitRestartRequired = 3010;
@@ -619,7 +618,7 @@ void CProgressStateMachine::OnThreatDefUpdateCompleteCB(int32_t version, bool su
         const bool serviceRuns = OpenTQAMServiceExistsEvent();
         if (!serviceRuns)
             ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "The product service is not running.");
-        Fail(WithCause(kDefinitionsFailed,
+        Fail(WithCause(LoadString(IDS_DEFINITIONS_FAILED),
                        serviceRuns ? std::string() : ServiceNotRunningCause(m_settings.language)));
     }
 }

@@ -46,6 +46,16 @@ std::vector<std::string> LoaderSearchFolders() {
     return folders;
 }
 
+// The folder of the object this code is part of, when that object is a shared library opened by a
+// full path (libquorl.so in its lib folder); empty for the program itself.
+std::filesystem::path CallingLibraryFolder() {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&CallingLibraryFolder), &info) || !info.dli_fname) return {};
+    const std::filesystem::path object(info.dli_fname);
+    if (!object.is_absolute() || object == ProgramPath()) return {};
+    return object.parent_path();
+}
+
 }  // namespace
 
 std::string SharedLibraryFileName(std::string_view dllName) {
@@ -81,13 +91,19 @@ DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
 bool DynamicLibrary::Load(std::string_view dllName) {
     Release();
     const std::string fileName = SharedLibraryFileName(dllName);
-    // Beside the program first, as the original platform does; a file that is there but
+    // Beside the program first, as the original platform does, then beside the library asking
+    // (a program in bin/ whose libraries are in lib/ finds them there); a file that is there but
     // cannot be loaded is reported rather than silently replaced by another copy.
-    const std::filesystem::path program = ProgramPath();
-    if (!program.empty()) {
-        const std::filesystem::path beside = program.parent_path() / fileName;
+    std::vector<std::filesystem::path> folders;
+    if (const std::filesystem::path program = ProgramPath(); !program.empty())
+        folders.push_back(program.parent_path());
+    if (const std::filesystem::path library = CallingLibraryFolder();
+        !library.empty() && (folders.empty() || library != folders.front()))
+        folders.push_back(library);
+    for (const auto& folder : folders) {
+        const std::filesystem::path candidate = folder / fileName;
         std::error_code ec;
-        if (std::filesystem::exists(beside, ec)) return LoadFile(beside.string());
+        if (std::filesystem::exists(candidate, ec)) return LoadFile(candidate.string());
     }
     return LoadFile(fileName);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Libraries loaded at run time by their platform-neutral name: "x.dll" is the shared library
-// libx.so. The folder of the running program is searched first, then the system's usual
+// libx.so. The folder of the running program is searched first, then the folder of the shared
+// library that asks (libquorl.so loading the engine from its own folder), then the system's usual
 // search (LD_LIBRARY_PATH, the library cache, the standard folders).
 //
 // A process running as root loads a library only by a full path that it and no other account

@@ -70,6 +70,15 @@ QDBusConnection ServiceBus() {
     return QDBusConnection::connectToBus(QDBusConnection::SystemBus, kConnectionName);
 }
 
+std::string ServiceBusDescription() {
+    const std::string wanted = WantedAddress();
+    if (!wanted.empty()) return "the bus at " + wanted + " (ZAVRO_SERVICE_BUS)";
+    if (std::getenv("ZAVRO_SERVICE_BUS"))
+        return "the system bus (ZAVRO_SERVICE_BUS is not taken by a process running as root outside a test "
+               "sandbox)";
+    return "the system bus";
+}
+
 HRESULT NameOwner(const QString& busName, QString& owner) {
     owner.clear();
     QDBusConnection bus = ServiceBus();

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QString>
 #include <memory>
+#include <string>
 
 #include "service/ServiceInterfaces.h"
 
@@ -17,6 +18,10 @@ namespace zavro::service {
 // process only inside a test sandbox), else the system bus. Re-established on the next use after
 // the bus went away.
 QDBusConnection ServiceBus();
+
+// Which bus ServiceBus() connects to, for people: "the bus at ADDRESS (ZAVRO_SERVICE_BUS)" or "the
+// system bus", saying so when a root process leaves ZAVRO_SERVICE_BUS aside.
+std::string ServiceBusDescription();
 
 // The unique name owning busName. S_FALSE (owner empty) when the name has no owner,
 // RPC_S_SERVER_UNAVAILABLE when the bus cannot be reached or does not answer.

@@ -5,7 +5,13 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include "strings/MfcHelper.h"
+#include "strings/TextFormat.h"
 #include "wizard/WizardServices.h"
+
+namespace {
+constexpr uint32_t IDS_NO_BROWSER = 562;
+}  // namespace
 
 CHyperlink::CHyperlink(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);
@@ -89,5 +95,11 @@ void CHyperlink::OnClicked() {
     if (m_strAddress.empty()) return;
     m_bVisited = true;
     update();
-    zavro::wizard::Services().openAddress(URL());
+    if (zavro::wizard::Services().openAddress(URL())) return;
+    // Without a browser the address is all the user can be given: shown, to be opened elsewhere.
+    std::string text;
+    MfcHelper::LoadStringSafely(IDS_NO_BROWSER, text);
+    zavro::wizard::ShowMessage(window(), zavro::strings::FillPlaceholders(text, {URL()}),
+                               zavro::wizard::MessageBoxButtons::Ok,
+                               zavro::wizard::MessageBoxIcon::Information);
 }

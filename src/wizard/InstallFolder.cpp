@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QString>
+#include <filesystem>
 
 #include "platform/DiskSpace.h"
 #include "platform/ErrorCodes.h"
@@ -163,6 +164,18 @@ uint32_t FileErrorMessageId(uint32_t error) {
         default:
             return IDS_FILE_GENERIC;
     }
+}
+
+std::string BrowseStartFolder(const std::string& shown) {
+    std::filesystem::path folder(shown);
+    if (!folder.is_absolute()) return "/";
+    folder = folder.lexically_normal();
+    std::error_code ec;
+    while (folder.has_relative_path() && !std::filesystem::is_directory(folder, ec))
+        folder = folder.parent_path();
+    std::string start = folder.string();
+    while (start.size() > 1 && start.back() == '/') start.pop_back();
+    return start;
 }
 
 }  // namespace zavro::wizard

@@ -58,6 +58,11 @@ struct FolderCommit {
 // when the free space cannot be asked (the page stays without a message).
 FolderCommit CommitFolder(const std::string& folder, const FolderSystem& system);
 
+// Where the folder browser opens for the folder shown: the folder itself when it exists, else the
+// nearest folder above it that does (a new installation's folder is made only later); an empty or
+// relative path gives the root folder, never the working folder.
+std::string BrowseStartFolder(const std::string& shown);
+
 // True when path lies inside folder (compared by whole path components).
 bool IsInsideFolder(const std::string& path, const std::string& folder);
 

@@ -7,6 +7,7 @@
 #include "app/RestartContinuation.h"
 #include "platform/LastError.h"
 #include "platform/MachineRestart.h"
+#include "strings/TextFormat.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/TransControl.h"
@@ -24,17 +25,19 @@ constexpr uint32_t IDS_RESTART_INSTALL = 159;
 constexpr uint32_t IDS_RESTART_UPDATE = 163;
 constexpr uint32_t IDS_RESTART_FAILED = 143;
 constexpr uint32_t IDS_APP_TITLE = 57344;
+constexpr uint32_t IDS_UNKNOWN_ERROR = 561;
 constexpr int kEndRestart = 1;
 constexpr int kColumnLeft = 240;
 
-// The system's text for an error, without its line break; a code without a text is named by number.
-std::string ErrorText(uint32_t error) {
+// The system's text for an error, without its line break; a code without a text is named by number
+// in the unknownFormat text of the page's language (its %s: the code in hexadecimal).
+std::string ErrorText(uint32_t error, const std::string& unknownFormat) {
     std::string text = zavro::platform::FormatSystemMessage(error);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     if (text.empty()) {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "Unknown error 0x%0X", error);
-        text = buffer;
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "%X", error);
+        text = zavro::strings::FillPlaceholders(unknownFormat, {hex});
     }
     return text;
 }
@@ -77,11 +80,14 @@ bool CPageRestart::WriteRestartContinuation() {
 void CPageRestart::OnRestart() {
     if (!WriteRestartContinuation()) return;
     if (const uint32_t error = zavro::platform::RestartMachine(); error != 0) {
-        zavro::wizard::ShowMessage(this, LoadString(IDS_RESTART_FAILED) + ErrorText(error),
-                                   zavro::wizard::MessageBoxButtons::Ok,
+        zavro::wizard::ShowMessage(this, RestartFailureText(error), zavro::wizard::MessageBoxButtons::Ok,
                                    zavro::wizard::MessageBoxIcon::Exclamation);
     }
     EndHost(kEndRestart);
+}
+
+std::string CPageRestart::RestartFailureText(uint32_t error) const {
+    return LoadString(IDS_RESTART_FAILED) + ErrorText(error, LoadString(IDS_UNKNOWN_ERROR));
 }
 
 void CPageRestart::OnRestartLater() {

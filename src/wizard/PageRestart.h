@@ -16,6 +16,9 @@ public:
     void OnRestart();
     void OnRestartLater();
 
+    // What the page tells the user when the restart was refused with the system error code.
+    std::string RestartFailureText(uint32_t error) const;
+
 private:
     // The entry that brings the installer back on its finish page at the next logon.
     bool WriteRestartContinuation();

@@ -131,7 +131,8 @@ void CPageWelcome::OnBrowse() {
     auto* folder = Item<QLineEdit>(IDC_FOLDER);
     for (;;) {
         const std::optional<std::string> chosen = zavro::wizard::Services().browseForFolder(
-            this, LoadString(IDS_BROWSE_TITLE), folder->text().toStdString());
+            this, LoadString(IDS_BROWSE_TITLE),
+            zavro::wizard::BrowseStartFolder(folder->text().toStdString()));
         if (!chosen) {
             folder->setText(QString::fromStdString(app.m_strDefaultInstallDir));
             GetDlgItem(IDC_REVERT)->hide();

@@ -7,6 +7,9 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "platform/DocumentsFolder.h"
+#include "platform/InvokingUser.h"
+#include "platform/UserFileIdentity.h"
 #include "wizard/WizardServices.h"
 
 CWebBrowser2::CWebBrowser2(QWidget* parent) : QTextBrowser(parent) {
@@ -45,14 +48,29 @@ void CWebBrowser2::KeepHeadingsModest() {
     }
 }
 
+std::string CWebBrowser2::ProposedPrintFile() const {
+    QString name = documentTitle().trimmed();
+    name.replace(QLatin1Char('/'), QLatin1Char('-'));
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.'))) name = QStringLiteral("License");
+    const std::string folder = zavro::platform::UserDocumentsFolder();
+    if (folder.empty()) return {};
+    return folder + "/" + name.toStdString() + ".pdf";
+}
+
 bool CWebBrowser2::Print() {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(documentTitle());
-    if (!zavro::wizard::Services().choosePrinter(printer, this)) return false;
+    if (!zavro::wizard::Services().choosePrinter(printer, this, ProposedPrintFile())) return false;
     PrintTo(printer);
     return true;
 }
 
 void CWebBrowser2::PrintTo(QPrinter& printer) const {
-    document()->print(&printer);
+    if (printer.outputFileName().isEmpty()) {
+        document()->print(&printer);
+        return;
+    }
+    // A file is the user's: an elevated wizard writes it with the user's rights, never with root's.
+    const zavro::platform::UserFileIdentity identity(zavro::platform::InvokingUser());
+    if (identity) document()->print(&printer);
 }

@@ -19,7 +19,11 @@ public:
     // the user cancelled.
     bool Print();
     // Prints the shown document on a printer that is already set up.
+    // Printing to a file writes it with the rights of the user the wizard works for.
     void PrintTo(QPrinter& printer) const;
+    // The file printing to a file proposes: the document's title as a PDF in the user's documents
+    // folder (the user who started an elevated wizard, not root).
+    std::string ProposedPrintFile() const;
 
 private:
     void KeepHeadingsModest();

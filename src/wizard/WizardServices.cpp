@@ -1,15 +1,14 @@
 #include "wizard/WizardServices.h"
 
-#include <QDesktopServices>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QUrl>
+#include <string>
 
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
-#include "platform/InvokingUser.h"
 #include "platform/Process.h"
 #include "strings/MfcHelper.h"
 
@@ -46,8 +45,12 @@ std::optional<std::string> BrowseWithDialog(QWidget* parent, const std::string& 
     return folder.toStdString();
 }
 
-bool ChoosePrinterWithDialog(QPrinter& printer, QWidget* parent) {
+bool ChoosePrinterWithDialog(QPrinter& printer, QWidget* parent, const std::string& proposedFile) {
     QPrintDialog dialog(&printer, parent);
+    // The dialog would propose a file in the home of the process, root's for an elevated wizard;
+    // its file field is filled with the user's own proposal instead, the printer chosen stays.
+    if (auto* file = dialog.findChild<QLineEdit*>(QStringLiteral("filename")); file && !proposedFile.empty())
+        file->setText(QString::fromStdString(proposedFile));
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -60,20 +63,22 @@ uint32_t StartDetached(const std::string& program, const std::string& workingFol
                : error;
 }
 
-// An elevated wizard must not open the browser itself (it would run as root): the user's own
-// xdg-open does, as that user.
-bool OpenAsInvokingUser(const std::string& address) {
+// The desktop's opener (xdg-open) runs as the user, also for an elevated wizard: the browser must not
+// run as root. It ends at once with a non-zero status when it finds no browser; one that is still
+// busy after a moment has found one.
+bool OpenInBrowser(const std::string& address) {
+    constexpr int kOpenerVerdictMs = 2000;
     uint32_t error = zavro::platform::ERROR_SUCCESS;
-    return zavro::platform::Process::StartArgumentsForUser({"xdg-open", address}, std::string(), &error) !=
-           nullptr;
-}
-
-void OpenInBrowser(const std::string& address) {
-    const bool opened = zavro::platform::InvokingUser()
-                            ? OpenAsInvokingUser(address)
-                            : QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-    if (!opened)
-        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CHyperlink", "Could not open %s.", address.c_str());
+    auto opener =
+        zavro::platform::Process::StartArgumentsForUser({"xdg-open", address}, std::string(), &error);
+    const bool opened = opener && (!opener->Wait(kOpenerVerdictMs) || opener->ExitCode() == 0);
+    if (!opened) {
+        const std::string why = opener ? "xdg-open ended with status " + std::to_string(opener->ExitCode())
+                                       : "xdg-open could not be started";
+        ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CHyperlink", "Could not open %s (%s).", address.c_str(),
+                  why.c_str());
+    }
+    return opened;
 }
 
 WizardServices RealServices() {

@@ -38,13 +38,15 @@ struct WizardServices {
     std::function<std::optional<std::string>(QWidget* parent, const std::string& title,
                                              const std::string& startFolder)>
         browseForFolder;
-    // The print dialog: sets up the printer and returns true when the user chose to print.
-    std::function<bool(QPrinter& printer, QWidget* parent)> choosePrinter;
+    // The print dialog: sets up the printer and returns true when the user chose to print. Printing
+    // to a file proposes proposedFile.
+    std::function<bool(QPrinter& printer, QWidget* parent, const std::string& proposedFile)> choosePrinter;
     // Starts a program without arguments in a working folder; ERROR_SUCCESS when it started, else
     // the system error. An elevated wizard starts it as the user who started the wizard.
     std::function<uint32_t(const std::string& program, const std::string& workingFolder)> startProgram;
-    // Opens a web address in the user's browser, run as that user also by an elevated wizard.
-    std::function<void(const std::string& address)> openAddress;
+    // Opens a web address in the user's browser, run as that user also by an elevated wizard; false
+    // when no browser could be started for it.
+    std::function<bool(const std::string& address)> openAddress;
 };
 
 // The services the wizard uses; tests replace members and call ResetServices afterwards.

@@ -20,4 +20,15 @@ std::string SourceDir() {
     return ZAVRO_TEST_SOURCE_DIR;
 }
 
+std::string QuorlLibraryWithoutEngine(const std::string& folder) {
+    const std::filesystem::path target(folder);
+    std::filesystem::create_directories(target);
+    for (const auto& entry : std::filesystem::directory_iterator(BuildDir() + "/lib")) {
+        if (entry.path().filename().string().rfind("libquorl.so", 0) == 0)
+            std::filesystem::copy(entry.path(), target / entry.path().filename(),
+                                  std::filesystem::copy_options::copy_symlinks);
+    }
+    return folder;
+}
+
 }  // namespace zavro::test

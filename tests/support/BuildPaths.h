@@ -11,6 +11,11 @@ std::string BuildDir();
 // A program of the build: BuildDir()/bin/name.
 std::string BuildProgram(const std::string& name);
 
+// Copies the build's libquorl.so (and its version links) alone into folder, made when missing, and
+// returns the folder: put first on LD_LIBRARY_PATH, a program loads that copy, which has no
+// definitions engine beside it.
+std::string QuorlLibraryWithoutEngine(const std::string& folder);
+
 // The source tree the tests were built from.
 std::string SourceDir();
 

@@ -15,7 +15,10 @@ USAGE
   product-pack --program FILE --payload DIR --output FILE
   product-pack --help
 
-  --program FILE   the bare installer program (build/bin/product-installer)
+  --program FILE   the bare installer program without its debugging data: the build's own
+                   packages use build/product-package/product-installer, a copy of
+                   build/bin/product-installer made with "strip --strip-debug" (build/bin's
+                   copy keeps about 10 MB of debugging data that the package would carry along)
   --payload DIR    the payload folder: package.ini, files/ (installed below INSTALLDIR) and
                    system/ (tqamd.service with @INSTALLDIR@ for the install folder, and
                    com.ostrel.TQAM.conf)

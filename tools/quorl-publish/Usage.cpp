@@ -50,7 +50,9 @@ quorl-publish keygen --secret-key FILE --public-key FILE
 
 quorl-nginx-conf SITE PORT RUN-DIR
   Writes RUN-DIR/nginx.conf for an nginx listening on 127.0.0.1:PORT only, with its pid file,
-  logs and temporary files in RUN-DIR; start it with the command the script prints. It answers
+  logs and temporary files in RUN-DIR; start it with the command the script prints. That nginx
+  runs in the foreground (daemon off) until Ctrl-C or "nginx -p RUN-DIR -c RUN-DIR/nginx.conf
+  -s quit"; append & to keep the shell. It answers
     /QUORL/quorl.aspx?...&product=P&package=N...&getmanifest=1
         200 with SITE/manifests/P/N.xml (text/xml; empty for a --nothing-newer pair), 404 when
         there is none or when P or N holds anything but letters, digits, ".", "_" and "-"

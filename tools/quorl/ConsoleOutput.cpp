@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "TerminalText.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -14,7 +15,11 @@ bool g_progressShown = false;
 uint64_t g_lastPercent = 0;
 uint32_t g_unknownTotalBytes = 0;  // bytes of a download without a known size, not yet shown
 bool g_verbose = false;
-std::vector<std::string> g_errors;
+struct Record {
+    int32_t level;
+    std::string text;
+};
+std::vector<Record> g_records;  // error records, each with the verbose record that follows it
 volatile sig_atomic_t g_interrupted = 0;
 
 void OnInterrupt(int) {
@@ -74,7 +79,9 @@ void EndProgressLine() {
 extern "C" int32_t PrintLogRecord(int32_t level, const char16_t*, const char16_t* context,
                                   const char16_t* message) {
     const std::string text = zavro::platform::Utf16ToUtf8(message);
-    if (level == 1) g_errors.push_back(text);
+    // An error record, and the detail the client may log right after one (a loader's reason).
+    if (level == 1 || (level == 3 && !g_records.empty() && g_records.back().level == 1))
+        g_records.push_back({level, text});
     if (!g_verbose) return 0;
     EndProgressLine();
     std::fprintf(stderr, "%s %s: %s\n", LevelTag(level), zavro::platform::Utf16ToUtf8(context).c_str(),
@@ -103,8 +110,21 @@ int ReportFailure(uint32_t status) {
     if (g_interrupted) {
         std::fprintf(stderr, "quorl: cancelled; nothing was kept of the transfer\n");
     } else if (!g_verbose) {
-        if (g_errors.empty()) std::fprintf(stderr, "quorl: the operation failed without giving a reason\n");
-        for (const std::string& error : g_errors) std::fprintf(stderr, "quorl: %s\n", error.c_str());
+        bool told = false;
+        for (size_t i = 0; i < g_records.size(); ++i) {
+            if (g_records[i].level != 1) continue;
+            const bool detailed = i + 1 < g_records.size() && g_records[i + 1].level != 1;
+            const auto line =
+                TerminalText(g_records[i].text, detailed ? g_records[i + 1].text : std::string());
+            if (!line) continue;
+            std::fprintf(stderr, "quorl: %s\n", line->c_str());
+            told = true;
+        }
+        if (!told) {
+            std::fprintf(stderr, g_records.empty()
+                                     ? "quorl: the operation failed without giving a reason\n"
+                                     : "quorl: the request failed; --verbose shows every step\n");
+        }
     }
     std::fprintf(stderr, "quorl: failed, status %u\n", status);
     return 1;

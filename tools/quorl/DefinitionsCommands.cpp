@@ -27,9 +27,10 @@ constexpr const char* kFirewallSynopsis =
 constexpr const char* kHelp = R"(
 DEFINITION UPDATES
   threat-update        brings the threat definitions up to date: asks the definitions engine
-                       (libtqte.so, beside the program or on the library path) for its version,
-                       downloads the chain of packages that continues from it, has the engine
-                       apply them and repeats until nothing newer is offered
+                       (libtqte.so: beside the program, beside libquorl.so, or on the library
+                       path) for its version, downloads the chain of packages that continues
+                       from it, has the engine apply them and repeats until nothing newer is
+                       offered
     --definitions-folder DIR   handed to the update     default INSTALLDIR/Definitions of
                                                         the installed product
     --download-folder DIR      where packages wait      default the temporary folder

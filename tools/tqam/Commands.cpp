@@ -12,6 +12,7 @@
 #include "platform/HResult.h"
 #include "platform/Utf.h"
 #include "service/ClientUtils.h"
+#include "service/ComBus.h"
 #include "service/ServerConnection.h"
 #include "service/ServiceExistsEvent.h"
 
@@ -30,8 +31,13 @@ bool Usage(const Arguments& arguments, size_t count) {
 // Why the last operation failed, as far as the client can tell.
 int Fail(const std::string& what) {
     std::string reason;
-    if (!OpenTQAMServiceExistsEvent())
-        reason = "the product service is not running (com.ostrel.TQAM has no owner)";
+    const QDBusConnection bus = zavro::service::ServiceBus();
+    if (!bus.isConnected())
+        reason = zavro::service::ServiceBusDescription() +
+                 " cannot be reached: " + bus.lastError().message().toStdString();
+    else if (!OpenTQAMServiceExistsEvent())
+        reason = "the product service is not running (com.ostrel.TQAM has no owner on " +
+                 zavro::service::ServiceBusDescription() + ")";
     else if (const ServiceCallError& error = LastServiceCallError(); error.hr != 0)
         reason = error.where + " failed with " + zavro::platform::HResultText(error.hr) + " (" +
                  error.detail + ")";
@@ -116,8 +122,11 @@ int TimeoutOption(Arguments& arguments, int& seconds) {
 
 int RunStatus(const Arguments& arguments) {
     if (!Usage(arguments, 0)) return kUsage;
-    bool running = OpenTQAMServiceExistsEvent();
-    std::printf("service: %s\n", running ? "running" : "not running");
+    const bool busReached = zavro::service::ServiceBus().isConnected();
+    bool running = busReached && OpenTQAMServiceExistsEvent();
+    std::printf("service: %s\n", running      ? "running"
+                                 : busReached ? "not running"
+                                              : "unknown (its bus cannot be reached)");
     // The connection was tried when tqam started; not again, so a hung service costs one time-out.
     bool alive = CServerConnectionInstance::Current()->IsConnected();
     std::printf("connection: %s\n", alive ? "alive" : "not connected");

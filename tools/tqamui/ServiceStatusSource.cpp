@@ -4,6 +4,7 @@
 #include <regex>
 #include <sstream>
 
+#include "detection/InstalledProgram.h"
 #include "platform/KnownFolders.h"
 #include "service/ClientUtils.h"
 #include "service/ServerConnection.h"
@@ -28,6 +29,19 @@ std::string AsciiText(const std::string& bytes) {
 
 }  // namespace
 
+bool ReadInstalledProduct(std::string& name, std::string& version) {
+    for (const int32_t edition : {kProductCodeBasic, kProductCodeFull}) {
+        CVInstalledProgram program;
+        program.m_nProductCode = edition;
+        if (GetZavroInstallInfo(program) && !program.m_strVersion.empty()) {
+            name = program.m_strProductName;
+            version = program.m_strVersion;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool ActiveProtectionEnabled() {
     const auto common = platform::KnownFolderPath(platform::KnownFolder::CommonAppData);
     if (!common) return false;
@@ -44,6 +58,7 @@ ServiceStatusSource::~ServiceStatusSource() = default;
 
 ProductStatus ServiceStatusSource::Read() {
     ProductStatus status;
+    ReadInstalledProduct(status.productName, status.productVersion);
     CServerConnection::SynchronizeConnectionState(false);
     if (!m_connection->IsConnected()) return status;
     status.serviceRunning = true;

@@ -5,6 +5,7 @@
 // the configuration folder, which the service writes whole.
 
 #include <memory>
+#include <string>
 
 #include "ProductStatus.h"
 
@@ -21,6 +22,10 @@ public:
 private:
     std::unique_ptr<CServerConnectionInstance> m_connection;
 };
+
+// The installed edition's name and version from the installer database (as the setup program's
+// install decision finds it: the basic edition, else the full one); false when neither is recorded.
+bool ReadInstalledProduct(std::string& name, std::string& version);
 
 // Whether APConfig.xml in the configuration folder says Enabled="true"; false when it is missing.
 bool ActiveProtectionEnabled();

@@ -1,44 +1,62 @@
 #include "StatusViewModel.h"
 
+#include "WindowTexts.h"
+
 namespace zavro::tqamui {
 
-StatusView MakeStatusView(const ProductStatus& status) {
+namespace {
+
+std::string ProductLine(const ProductStatus& status, uint16_t language) {
+    if (status.productVersion.empty()) return WindowText(Text::VersionUnknown, language);
+    const std::string name = status.productName.empty() ? std::string("ZAVRO") : status.productName;
+    return WindowText(Text::ProductVersion, language, {name, status.productVersion});
+}
+
+}  // namespace
+
+StatusView MakeStatusView(const ProductStatus& status, uint16_t language) {
+    auto text = [language](Text id) { return WindowText(id, language); };
     StatusView view;
+    view.product = ProductLine(status, language);
     if (!status.serviceRunning) {
         view.level = StatusLevel::ServiceMissing;
-        view.headline = "The ZAVRO service is not running";
-        view.detail = "Your computer is not protected. Start the service (tqamd) or reinstall ZAVRO.";
-        view.protection = "Unknown";
-        view.definitions = "Unknown";
-        view.lastScan = "Unknown";
+        view.headline = text(Text::ServiceMissingHeadline);
+        view.detail = text(Text::ServiceMissingDetail);
+        view.protection = text(Text::Unknown);
+        view.definitions = text(Text::Unknown);
+        view.lastScan = text(Text::Unknown);
         return view;
     }
     const bool hasDefinitions = !status.definitionsVersion.empty();
     view.protectionGood = status.activeProtection;
-    view.protection = status.activeProtection ? "On" : "Off";
+    view.protection = text(status.activeProtection ? Text::On : Text::Off);
     view.definitionsGood = hasDefinitions && status.definitionsFresh;
     if (!hasDefinitions) {
-        view.definitions = "None installed";
+        view.definitions = text(Text::NoDefinitions);
     } else {
-        view.definitions = "Version " + status.definitionsVersion;
-        if (!status.definitionsDate.empty()) view.definitions += " of " + status.definitionsDate;
-        view.definitions += status.definitionsFresh ? " \u2013 up to date" : " \u2013 out of date";
+        const std::string version =
+            status.definitionsDate.empty()
+                ? WindowText(Text::DefinitionsVersion, language, {status.definitionsVersion})
+                : WindowText(Text::DefinitionsVersionOfDate, language,
+                             {status.definitionsVersion, status.definitionsDate});
+        view.definitions =
+            WindowText(status.definitionsFresh ? Text::UpToDate : Text::OutOfDate, language, {version});
     }
-    view.lastScan = status.lastScan.empty() ? "No scan yet" : status.lastScan;
+    view.lastScan = status.lastScan.empty() ? text(Text::NoScanYet) : status.lastScan;
 
     if (view.protectionGood && view.definitionsGood) {
         view.level = StatusLevel::Protected;
-        view.headline = "You are protected";
-        view.detail = "ZAVRO is watching over this computer.";
+        view.headline = text(Text::ProtectedHeadline);
+        view.detail = text(Text::ProtectedDetail);
     } else {
         view.level = StatusLevel::AtRisk;
-        view.headline = "Your computer is at risk";
+        view.headline = text(Text::AtRiskHeadline);
         if (!view.protectionGood) {
-            view.detail = "Active protection is off.";
+            view.detail = text(Text::ProtectionOffDetail);
         } else if (!hasDefinitions) {
-            view.detail = "ZAVRO has no threat definitions yet.";
+            view.detail = text(Text::NoDefinitionsDetail);
         } else {
-            view.detail = "The threat definitions are out of date.";
+            view.detail = text(Text::DefinitionsOutOfDateDetail);
         }
     }
     return view;

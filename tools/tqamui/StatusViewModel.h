@@ -1,7 +1,9 @@
 #pragma once
-// Turns the product's status into what the window says: one overall state with a headline, and a
-// line for each of protection, definitions and the last scan. No widgets here.
+// Turns the product's status into what the window says, in the window's language: one overall
+// state with a headline, a line for each of protection, definitions and the last scan, and the
+// installed product's name and version. No widgets here.
 
+#include <cstdint>
 #include <string>
 
 #include "ProductStatus.h"
@@ -19,8 +21,10 @@ struct StatusView {
     std::string definitions;
     bool definitionsGood = false;
     std::string lastScan;
+    std::string product;
 };
 
-StatusView MakeStatusView(const ProductStatus& status);
+// language: a LANGID (1031, 1033, 1040, 1046).
+StatusView MakeStatusView(const ProductStatus& status, uint16_t language);
 
 }  // namespace zavro::tqamui

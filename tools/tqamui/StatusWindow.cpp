@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include "WindowTexts.h"
+
 namespace zavro::tqamui {
 
 namespace {
@@ -69,8 +71,8 @@ private:
     StatusLevel m_level = StatusLevel::ServiceMissing;
 };
 
-StatusWindow::StatusWindow(StatusSource& source, int refreshMs, QWidget* parent)
-    : QWidget(parent), m_source(source) {
+StatusWindow::StatusWindow(StatusSource& source, uint16_t language, int refreshMs, QWidget* parent)
+    : QWidget(parent), m_source(source), m_language(language) {
     setWindowTitle("ZAVRO");
     setObjectName("ZavroStatusWindow");
     setAutoFillBackground(true);
@@ -115,19 +117,27 @@ StatusWindow::StatusWindow(StatusSource& source, int refreshMs, QWidget* parent)
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(24);
     grid->setVerticalSpacing(10);
-    m_protection = AddRow(grid, 0, "Active protection");
-    m_definitions = AddRow(grid, 1, "Threat definitions");
-    m_lastScan = AddRow(grid, 2, "Last scan");
+    auto rowName = [language](Text text) { return QString::fromStdString(WindowText(text, language)); };
+    m_protection = AddRow(grid, 0, rowName(Text::ProtectionRow));
+    m_definitions = AddRow(grid, 1, rowName(Text::DefinitionsRow));
+    m_lastScan = AddRow(grid, 2, rowName(Text::LastScanRow));
     grid->setColumnStretch(1, 1);
     outer->addLayout(grid);
     outer->addStretch();
 
-    m_updated = new QLabel(this);
-    m_updated->setPalette(quiet);
+    auto* footer = new QHBoxLayout;
     QFont small = base;
     small.setPointSize(8);
+    m_product = new QLabel(this);
+    m_product->setPalette(quiet);
+    m_product->setFont(small);
+    m_product->setObjectName("product");
+    m_updated = new QLabel(this);
+    m_updated->setPalette(quiet);
     m_updated->setFont(small);
-    outer->addWidget(m_updated, 0, Qt::AlignRight);
+    footer->addWidget(m_product, 1, Qt::AlignLeft);
+    footer->addWidget(m_updated, 0, Qt::AlignRight);
+    outer->addLayout(footer);
 
     setMinimumSize(520, 300);
     connect(&m_timer, &QTimer::timeout, this, &StatusWindow::Refresh);
@@ -144,13 +154,20 @@ QLabel* StatusWindow::AddRow(QGridLayout* grid, int row, const QString& name) {
     QFont bold = value->font();
     bold.setWeight(QFont::DemiBold);
     value->setFont(bold);
+    m_rowNames.append(label);
     grid->addWidget(label, row, 0);
     grid->addWidget(value, row, 1);
     return value;
 }
 
+QStringList StatusWindow::rowNames() const {
+    QStringList names;
+    for (const QLabel* label : m_rowNames) names.append(label->text());
+    return names;
+}
+
 void StatusWindow::Refresh() {
-    Show(MakeStatusView(m_source.Read()));
+    Show(MakeStatusView(m_source.Read(), m_language));
 }
 
 void StatusWindow::Show(const StatusView& view) {
@@ -174,7 +191,9 @@ void StatusWindow::Show(const StatusView& view) {
     show(m_protection, view.protection, view.protectionGood, known);
     show(m_definitions, view.definitions, view.definitionsGood, known);
     show(m_lastScan, view.lastScan, true, false);
-    m_updated->setText("Checked at " + QTime::currentTime().toString("HH:mm:ss"));
+    m_product->setText(QString::fromStdString(view.product));
+    m_updated->setText(QString::fromStdString(
+        WindowText(Text::CheckedAt, m_language, {QTime::currentTime().toString("HH:mm:ss").toStdString()})));
 }
 
 }  // namespace zavro::tqamui

@@ -515,6 +515,22 @@ TEST_F(SetupUnattendedTest, AnUnsignedSiteInstallsNothingAndSaysWhy) {
     ExpectNothingInstalled();
 }
 
+// A German user whose service refuses the first definitions reads why in German.
+TEST_F(SetupUnattendedTest, RefusedDefinitionsAreReportedInTheUsersLanguage) {
+    m_sandbox->SetEnv("LC_ALL", std::nullopt);
+    m_sandbox->SetEnv("LC_MESSAGES", std::nullopt);
+    m_sandbox->SetEnv("LANG", "de_DE.UTF-8");
+    m_sandbox->SetEnv("TQAMD_FAULTS", "fail:ThreatDefinitions.ApplyThreatUpdate=0x80004005");
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const Ending ending = Run(RunMode::Quiet);
+    EXPECT_NE(
+        ending.finalLine().find("Die Bedrohungsdefinitionen konnten nicht aktualisiert werden, daher wird "
+                                "kein Scan durchgeführt."),
+        std::string::npos)
+        << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(RecordContaining("Scan succeeded"), "");
+}
+
 TEST_F(SetupUnattendedTest, ANewerEditionInstalledRefusesTheDowngrade) {
     ASSERT_EQ(Tool("zavro-msi", {"register", "--product-code", "{0C4B9E21-7D3A-4F55-8B1E-2A6C9D0E4F37}",
                                  "--upgrade-code", kFullUpgradeCode, "--property",

@@ -109,8 +109,9 @@ TEST_F(ReferenceEngineTest, QuorlFillsAFirewallFolderFromAPublishedArchive) {
     EXPECT_THAT(unanswered.output, HasSubstr("state 4 (nothing newer)\nstatus 404\n"));
     EXPECT_THAT(unanswered.output, HasSubstr("did not answer the request (status 404); nothing was checked"));
 
-    // Without the engine on the library path the threat update cannot start.
-    m_sandbox.SetEnv("LD_LIBRARY_PATH", std::nullopt);
+    // Without the engine beside libquorl.so or on the library path the threat update cannot start:
+    // a copy of the library alone, found first through the library path.
+    m_sandbox.SetEnv("LD_LIBRARY_PATH", QuorlLibraryWithoutEngine(m_sandbox.scratch() + "/lonely-lib"));
     const ProgramResult noEngine = Quorl({"threat-update", "--verbose"});
     EXPECT_EQ(noEngine.exitCode, 1) << noEngine.output;
     EXPECT_THAT(noEngine.output,

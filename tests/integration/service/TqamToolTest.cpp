@@ -13,6 +13,7 @@ namespace zavro::test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST_F(ServiceTest, TqamRefusesBadUsageAndDocumentsItself) {
     for (const std::vector<std::string>& bad :
@@ -103,6 +104,17 @@ TEST_F(ServiceTest, TqamStatusAnswersWhenTheServiceIsAbsentStoppedOrFrozen) {
     ProgramOutput stopped = Tqam({"status"});
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_THAT(stopped.err, HasSubstr("not running"));
+}
+
+// A bus address that leads nowhere is the bus's fault, not the service's.
+TEST_F(ServiceTest, TqamStatusBlamesABusThatCannotBeReached) {
+    const std::string address = "unix:path=" + m_sandbox.scratch() + "/no-bus-here";
+    m_sandbox.SetEnv("ZAVRO_SERVICE_BUS", address);
+    ProgramOutput run = Tqam({"status"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("the bus at " + address + " (ZAVRO_SERVICE_BUS) cannot be reached"));
+    EXPECT_THAT(run.err, Not(HasSubstr("service is not running")));
+    EXPECT_THAT(run.out, HasSubstr("service: unknown (its bus cannot be reached)"));
 }
 
 TEST_F(ServiceTest, TqamScanEndsWhenTheServiceDies) {

@@ -209,6 +209,63 @@ TEST_F(QuorlToolTest, EveryFailureSaysWhy) {
     }
 }
 
+// What the tools say on the terminal names this system's parts, not the calls of another one (the
+// log keeps its records as they are).
+TEST_F(QuorlToolTest, TerminalLinesAreAboutThisSystem) {
+    ScriptedHttpServer closed;
+    ASSERT_TRUE(closed.Start());
+    const std::string closedUrl = closed.Url("/QUORL/quorl.aspx");
+    closed.Stop();
+    const std::string definitions = m_sandbox.scratch() + "/definitions";
+    std::filesystem::create_directories(definitions);
+    // A copy of libquorl.so without the engine beside it, found first through LD_LIBRARY_PATH.
+    const std::string lonely = QuorlLibraryWithoutEngine(m_sandbox.scratch() + "/lonely-lib");
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string says;
+        std::vector<std::string> never;
+        std::string libraryPath;
+    };
+    const std::vector<std::string> platformWords = {"WinHttp", "GetLastError", ".dll", "threat defs"};
+    const Case cases[] = {
+        {"fetch from a closed port",
+         {"fetch", closedUrl},
+         "could not connect to the server",
+         platformWords,
+         ""},
+        // From the build tree the engine in build/lib is found: the update gets as far as the service.
+        {"threat update from the build tree",
+         {"threat-update", "--url", closedUrl, "--definitions-folder", definitions, "--download-folder",
+          Downloads()},
+         "the update service did not answer the request",
+         {"WinHttp", "GetLastError", ".dll", "could not be loaded"},
+         ""},
+        {"threat update without the engine",
+         {"threat-update", "--url", closedUrl, "--definitions-folder", definitions, "--download-folder",
+          Downloads()},
+         "the definitions engine libtqte.so could not be loaded (",
+         platformWords,
+         lonely},
+        {"firewall update from a closed port",
+         {"firewall-update", "--url", closedUrl, "--folder", m_sandbox.scratch() + "/firewall",
+          "--download-folder", Downloads()},
+         "quorl: the firewall definitions could not be downloaded; nothing was applied",
+         platformWords,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_sandbox.SetEnv("LD_LIBRARY_PATH",
+                         c.libraryPath.empty() ? std::nullopt : std::optional(c.libraryPath));
+        const ToolRun run = Quorl(c.arguments);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.says));
+        for (const std::string& word : c.never) EXPECT_THAT(run.err, Not(HasSubstr(word)));
+    }
+}
+
 TEST_F(QuorlToolTest, InterruptCancelsAndLeavesNothing) {
     ScriptedHttpServer host;
     ASSERT_TRUE(host.Start());

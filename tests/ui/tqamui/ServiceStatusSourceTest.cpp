@@ -24,6 +24,17 @@ TEST(ServiceStatusSourceTest, ReadsTheRunningServiceAndNoticesItsEnd) {
 
     ServiceStatusSource source;
     EXPECT_FALSE(source.Read().serviceRunning);
+    EXPECT_EQ(source.Read().productVersion, "");  // nothing installed yet
+
+    // The product installer records the edition in the installer database; the window names it
+    // even while the service is not running.
+    const auto registered = test::RunProgramSeparately(
+        {test::BuildProgram("zavro-msi"), "register", "--product-code",
+         "{0C4B9E21-7D3A-4F55-8B1E-2A6C9D0E4F37}", "--upgrade-code", "{FA0F7527-B8F1-4541-A077-22F7B7829518}",
+         "--property", "ProductName=ZAVRO Halvex 2012", "--property", "VersionString=5.1.0"});
+    ASSERT_EQ(registered.exitCode, 0) << registered.err;
+    EXPECT_EQ(source.Read().productName, "ZAVRO Halvex 2012");
+    EXPECT_EQ(source.Read().productVersion, "5.1.0");
 
     test::TqamdProcess service(sandbox.scratch() + "/tqamd.out");
     ASSERT_TRUE(service.Start(error)) << error;

@@ -62,7 +62,7 @@ TEST(StatusViewModelTest, SaysWhatTheStatusMeans) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const StatusView view = MakeStatusView(c.status);
+        const StatusView view = MakeStatusView(c.status, 1033);
         EXPECT_EQ(view.level, c.level);
         EXPECT_EQ(view.headline, c.headline);
         EXPECT_EQ(view.detail, c.detail);
@@ -70,6 +70,59 @@ TEST(StatusViewModelTest, SaysWhatTheStatusMeans) {
         EXPECT_EQ(view.definitions, c.definitions);
         EXPECT_EQ(view.lastScan, c.lastScan);
     }
+}
+
+// The same states for a German, Italian and Brazilian user: every line in their language.
+TEST(StatusViewModelTest, SpeaksTheChosenLanguage) {
+    struct LanguageCase {
+        uint16_t language;
+        const char* headline;
+        const char* protection;
+        const char* definitions;
+        const char* lastScan;
+        const char* product;
+        const char* missingHeadline;
+        const char* noVersion;
+    };
+    const LanguageCase cases[] = {
+        {1031, "Sie sind geschützt", "Ein", "Version 101 vom 2026-12-12 \u2013 aktuell", "Noch kein Scan",
+         "ZAVRO Halvex 2012, Version 5.1.0", "Der ZAVRO-Dienst wird nicht ausgeführt",
+         "ZAVRO, Version unbekannt"},
+        {1040, "Il computer è protetto", "Attiva", "Versione 101 del 2026-12-12 \u2013 aggiornate",
+         "Nessuna scansione eseguita", "ZAVRO Halvex 2012, versione 5.1.0",
+         "Il servizio ZAVRO non è in esecuzione", "ZAVRO, versione sconosciuta"},
+        {1046, "Você está protegido", "Ativada", "Versão 101 de 2026-12-12 \u2013 atualizadas",
+         "Nenhuma verificação realizada", "ZAVRO Halvex 2012, versão 5.1.0",
+         "O serviço do ZAVRO não está em execução", "ZAVRO, versão desconhecida"},
+        {1033, "You are protected", "On", "Version 101 of 2026-12-12 \u2013 up to date", "No scan yet",
+         "ZAVRO Halvex 2012, version 5.1.0", "The ZAVRO service is not running", "ZAVRO, version unknown"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        ProductStatus status{true, true, "101", "2026-12-12", true, ""};
+        status.productName = "ZAVRO Halvex 2012";
+        status.productVersion = "5.1.0";
+        StatusView view = MakeStatusView(status, c.language);
+        EXPECT_EQ(view.headline, c.headline);
+        EXPECT_EQ(view.protection, c.protection);
+        EXPECT_EQ(view.definitions, c.definitions);
+        EXPECT_EQ(view.lastScan, c.lastScan);
+        EXPECT_EQ(view.product, c.product);
+
+        view = MakeStatusView(ProductStatus{}, c.language);
+        EXPECT_EQ(view.headline, c.missingHeadline);
+        EXPECT_EQ(view.product, c.noVersion);
+    }
+}
+
+// A definitions date or product name that looks like a placeholder is shown as it is.
+TEST(StatusViewModelTest, ValuesAreNeverReadAsPlaceholders) {
+    ProductStatus status{true, true, "%2", "%1", false, ""};
+    status.productName = "%2%1";
+    status.productVersion = "%1";
+    const StatusView view = MakeStatusView(status, 1031);
+    EXPECT_EQ(view.definitions, "Version %2 vom %1 \u2013 veraltet");
+    EXPECT_EQ(view.product, "%2%1, Version %1");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ void SaveScreenshot(QWidget& window, const QString& name) {
 TEST(StatusWindowTest, ShowsTheStateAndFollowsItsChanges) {
     App();
     ChangingSource source;
-    StatusWindow window(source, 50);
+    StatusWindow window(source, 1033, 50);
     window.show();
     EXPECT_EQ(window.windowTitle(), "ZAVRO");
     EXPECT_EQ(window.level(), StatusLevel::ServiceMissing);
@@ -54,6 +54,29 @@ TEST(StatusWindowTest, ShowsTheStateAndFollowsItsChanges) {
     source.status.serviceRunning = false;
     QTRY_COMPARE_WITH_TIMEOUT(window.level(), StatusLevel::ServiceMissing, 5000);
     EXPECT_EQ(window.protection(), "Unknown");
+}
+
+// A German user's window: the rows, the state, the product's version and the footer in German.
+TEST(StatusWindowTest, GermanWindowSpeaksGerman) {
+    App();
+    ChangingSource source;
+    source.status = {true, true, "101", "2026-12-12", true, "2026-12-12 13:40"};
+    source.status.productName = "ZAVRO Halvex 2012";
+    source.status.productVersion = "5.1.0";
+    StatusWindow window(source, 1031, 50);
+    window.show();
+    EXPECT_EQ(window.rowNames(), QStringList({"Aktiver Schutz", "Bedrohungsdefinitionen", "Letzter Scan"}));
+    EXPECT_EQ(window.headline(), QString::fromUtf8("Sie sind geschützt"));
+    EXPECT_EQ(window.detail(), QString::fromUtf8("ZAVRO wacht über diesen Computer."));
+    EXPECT_EQ(window.protection(), "Ein");
+    EXPECT_EQ(window.definitions(), QString::fromUtf8("Version 101 vom 2026-12-12 \u2013 aktuell"));
+    EXPECT_EQ(window.product(), "ZAVRO Halvex 2012, Version 5.1.0");
+    SaveScreenshot(window, "de-protected");
+
+    source.status.activeProtection = false;
+    QTRY_COMPARE_WITH_TIMEOUT(window.protection(), QString("Aus"), 5000);
+    EXPECT_EQ(window.headline(), QString::fromUtf8("Ihr Computer ist gefährdet"));
+    EXPECT_EQ(window.detail(), "Der aktive Schutz ist ausgeschaltet.");
 }
 
 }  // namespace

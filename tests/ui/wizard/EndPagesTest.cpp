@@ -1,7 +1,9 @@
 // The pages that close the wizard's paths: update, restart, finish and error.
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QMessageBox>
 #include <QTest>
 #include <ctime>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
 #include "service/ServerConnection.h"
+#include "strings/MfcHelper.h"
+#include "support/BuildPaths.h"
 #include "support/LogFileText.h"
 #include "support/PrivateBus.h"
 #include "support/RavenringChoice.h"
@@ -18,6 +22,8 @@
 #include "support/TqamdProcess.h"
 #include "wizard/PageError.h"
 #include "wizard/PageFinish.h"
+#include "wizard/PageProgress.h"
+#include "wizard/PageRestart.h"
 #include "wizard/PageUpdate.h"
 
 namespace zavro::test {
@@ -198,6 +204,40 @@ TEST_F(RestartPageTest, RestartLaterInUpdateModeLeavesTheUpdateContinuation) {
     EXPECT_EQ(m_dialog->EndCode(), 1);
 }
 
+TEST_F(RestartPageTest, ErrorWithoutSystemTextIsNamedInThePageLanguage) {
+    struct Case {
+        uint32_t language;
+        const char* unknown;
+    };
+    const Case cases[] = {
+        {1033, "Unknown error 0xE000BEEF"},
+        {1031, "Unbekannter Fehler 0xE000BEEF"},
+        {1040, "Errore sconosciuto 0xE000BEEF"},
+        {1046, "Erro desconhecido 0xE000BEEF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        PrepareApp(c.language);
+        m_app->m_nStartPage = 4;
+        OpenWizard();
+        auto* page = dynamic_cast<CPageRestart*>(Page(IDD_PAGE_RESTART));
+        ASSERT_NE(page, nullptr);
+        std::string failed;
+        ASSERT_TRUE(LoadStringForLanguage(static_cast<uint16_t>(c.language), 143, failed));
+        EXPECT_EQ(page->RestartFailureText(0xE000BEEF), failed + c.unknown);
+        if (c.language == 1031) {
+            // How the message looks to a German user.
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("ZAVRO Setup"),
+                            QString::fromStdString(page->RestartFailureText(0xE000BEEF)));
+            box.resize(box.sizeHint());
+            const QString folder = QString::fromStdString(BuildDir() + "/screenshots/1031");
+            QDir().mkpath(folder);
+            EXPECT_TRUE(box.grab().save(folder + "/restart-unknown-error.png"));
+        }
+        m_dialog.reset();
+    }
+}
+
 class FinishPageTest : public WizardTest {
 protected:
     // The installed product with a user interface program that leaves a mark when it runs.
@@ -324,6 +364,33 @@ TEST_F(FinishPageTest, UpdateModeHidesRavenringAndEnterStartsNothing) {
     page->OnOK();
     EXPECT_TRUE(m_startedPrograms.empty());
     EXPECT_EQ(m_dialog->EndCode(), 0);
+}
+
+// "Technical Support" on a desktop without a browser: the user is given the address to open elsewhere.
+TEST_F(WizardTest, SupportLinkWithoutABrowserShowsTheAddress) {
+    const std::string noOpener = m_sandbox->scratch() + "/no-opener";
+    const std::string noBrowser = m_sandbox->scratch() + "/no-browser";
+    std::filesystem::create_directories(noOpener);
+    std::filesystem::create_directories(noBrowser);
+    // The desktop's opener ends with status 3 when it finds no browser to hand the address to.
+    std::ofstream(noBrowser + "/xdg-open") << "#!/bin/sh\nexit 3\n";
+    std::filesystem::permissions(noBrowser + "/xdg-open", std::filesystem::perms::owner_all);
+    m_openAddressesForReal = true;
+    PrepareApp(1031);
+    for (const std::string& path : {noOpener, noBrowser}) {
+        SCOPED_TRACE(path);
+        m_sandbox->SetEnv("PATH", path);
+        m_messages.clear();
+        m_app->m_nStartPage = 7;
+        OpenWizard();
+        Click(1122);
+        ASSERT_EQ(m_messages.size(), 1u);
+        EXPECT_EQ(m_messages[0].text.rfind("Für diesen Link konnte kein Webbrowser geöffnet werden.", 0), 0u)
+            << m_messages[0].text;
+        EXPECT_NE(m_messages[0].text.find("\n\nhttp://www.ostrel.com/support/zavro"), std::string::npos)
+            << m_messages[0].text;
+        m_dialog.reset();
+    }
 }
 
 TEST_F(WizardTest, ErrorPageLeadsOnWhenTheInstallationSucceeded) {

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
+#include <filesystem>
+#include <fstream>
 
 #include "WizardFixture.h"
 #include "wizard/PageLicense.h"
@@ -43,14 +45,19 @@ TEST_P(LicensePageTest, AgreementIsShownAndPrintsToPdf) {
 
     const std::string pdf = m_sandbox->scratch() + "/agreement.pdf";
     int dialogs = 0;
-    zavro::wizard::Services().choosePrinter = [&](QPrinter& printer, QWidget*) {
+    std::string proposed;
+    zavro::wizard::Services().choosePrinter = [&](QPrinter& printer, QWidget*, const std::string& file) {
         ++dialogs;
+        proposed = file;
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(pdf));
         return true;
     };
     Click(1035);
     EXPECT_EQ(dialogs, 1);
+    // A file is proposed in the user's documents folder, named after the agreement.
+    EXPECT_EQ(proposed.rfind(m_sandbox->root() + "/home/", 0), 0u) << proposed;
+    EXPECT_EQ(proposed.substr(proposed.size() - 4), ".pdf") << proposed;
     const std::string printed = PdfText(pdf);
     ASSERT_FALSE(printed.empty()) << "nothing printed to " << pdf;
     // The printed pages carry the agreement's text from its first words to its last.
@@ -62,13 +69,37 @@ TEST_P(LicensePageTest, AgreementIsShownAndPrintsToPdf) {
 
 INSTANTIATE_TEST_SUITE_P(Languages, LicensePageTest, ::testing::ValuesIn(kLanguages));
 
+// The proposed file is in the documents folder the user's desktop names, not in the home of the
+// process (root's, for an elevated wizard).
+TEST_F(WizardTest, LicensePrintProposesAFileInTheUsersDocuments) {
+    const std::string home = m_sandbox->root() + "/home";
+    std::filesystem::create_directories(home + "/.config");
+    std::filesystem::create_directories(home + "/Dokumente");
+    std::ofstream(home + "/.config/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                                       "XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"
+                                                       "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+    PrepareApp(1031);
+    m_app->m_nStartPage = 2;
+    OpenWizard();
+    auto* page = static_cast<CPageLicense*>(Page(IDD_PAGE_LICENSE));
+    std::string proposed;
+    zavro::wizard::Services().choosePrinter = [&](QPrinter&, QWidget*, const std::string& file) {
+        proposed = file;
+        return false;
+    };
+    EXPECT_FALSE(page->Browser()->Print());
+    EXPECT_EQ(std::filesystem::path(proposed).parent_path(), home + "/Dokumente") << proposed;
+    EXPECT_EQ(std::filesystem::path(proposed).extension(), ".pdf");
+    EXPECT_EQ(proposed.find(".pdf"), proposed.size() - 4) << proposed;
+}
+
 TEST_F(WizardTest, LicensePrintCancelledPrintsNothingAndEachVisitStartsAtTheTop) {
     PrepareApp();
     m_app->m_nStartPage = 2;
     OpenWizard();
     auto* page = static_cast<CPageLicense*>(Page(IDD_PAGE_LICENSE));
     bool asked = false;
-    zavro::wizard::Services().choosePrinter = [&](QPrinter&, QWidget*) {
+    zavro::wizard::Services().choosePrinter = [&](QPrinter&, QWidget*, const std::string&) {
         asked = true;
         return false;
     };

@@ -14,11 +14,14 @@ namespace {
 
 // The language's string ids the pages load (titles, notices, messages, file errors, stage texts).
 constexpr uint32_t kPageStrings[] = {
-    57344, 143,   145,   146,   148,   149,   150,   151,   152,   153,   156,   157,   159,   162,   163,
-    164,   169,   171,   182,   183,   184,   379,   381,   382,   385,   386,   388,   389,   390,   391,
-    392,   393,   394,   396,   397,   398,   399,   400,   401,   402,   403,   405,   448,   449,   61856,
-    61857, 61858, 61859, 61860, 61861, 61862, 61863, 61864, 61865, 61866, 61867, 61868, 61869, 61870,
+    57344, 143,   145,   146,   148,   149,   150,   151,   152,   153,   156,   157,   159,
+    162,   163,   164,   169,   171,   182,   183,   184,   379,   381,   382,   385,   386,
+    388,   389,   390,   391,   392,   393,   394,   396,   397,   398,   399,   400,   401,
+    402,   403,   405,   448,   449,   61856, 61857, 61858, 61859, 61860, 61861, 61862, 61863,
+    61864, 61865, 61866, 61867, 61868, 61869, 61870, 560,   561,   562,
 };
+// Texts the user reads in full that every translation words differently from English.
+constexpr uint32_t kTranslatedStrings[] = {560, 561, 562};
 // Deployment constants the pages read from the language-neutral table.
 constexpr uint32_t kNeutralStrings[] = {158, 168, 170, 172};
 
@@ -43,6 +46,20 @@ TEST(TranslationsTest, EveryPageStringExistsInEveryLanguageWithItsPlaceholders) 
     for (uint32_t language : kLanguages) {
         std::string text;
         EXPECT_FALSE(LoadStringForLanguage(static_cast<uint16_t>(language), 387, text)) << language;
+    }
+}
+
+TEST(TranslationsTest, MessagesAreTranslatedNotCopiedFromEnglish) {
+    for (uint32_t id : kTranslatedStrings) {
+        std::string english;
+        ASSERT_TRUE(LoadStringForLanguage(1033, id, english)) << id;
+        for (uint32_t language : kLanguages) {
+            if (language == 1033) continue;
+            std::string text;
+            ASSERT_TRUE(LoadStringForLanguage(static_cast<uint16_t>(language), id, text))
+                << id << " " << language;
+            EXPECT_NE(text, english) << "string " << id << " in " << language << " is still English";
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "WizardFixture.h"
 #include "platform/DiskSpace.h"
 #include "strings/MfcHelper.h"
+#include "support/TempFolder.h"
 #include "wizard/InstallFolder.h"
 #include "wizard/PageWelcome.h"
 
@@ -139,6 +140,49 @@ TEST_F(WelcomePageTest, ChoosingAFolderShowsItWithTheProductFolderAndTheResetBut
     EXPECT_FALSE(Shown(1018));
     // Nothing is committed until the page is accepted.
     EXPECT_EQ(m_app->m_strInstallDir, m_app->m_strDefaultInstallDir);
+}
+
+// The browser opens where the folder shown is, or as near to it as exists, never in the folder the
+// setup program was started from.
+TEST_F(WelcomePageTest, TheBrowserOpensAtTheFolderShown) {
+    ASSERT_FALSE(std::filesystem::exists(m_app->m_strDefaultInstallDir));
+    const std::string apps = m_sandbox->scratch() + "/Apps";
+    std::filesystem::create_directories(apps + "/Ostrel Software");
+    std::string existing = std::filesystem::path(m_app->m_strDefaultInstallDir).parent_path().string();
+    while (!std::filesystem::is_directory(existing))
+        existing = std::filesystem::path(existing).parent_path().string();
+    ASSERT_NE(existing, std::filesystem::current_path().string());
+
+    m_folderChoices = {apps};
+    Click(1019);
+    m_folderChoices = {std::nullopt};
+    Click(1016);
+    std::filesystem::create_directories(apps + "/Ostrel Software/ZAVRO");
+    m_folderChoices = {apps};
+    Click(1016);
+    m_folderChoices = {Folder()};
+    Click(1016);
+    EXPECT_EQ(m_browseStarts, std::vector<std::string>({existing, apps + "/Ostrel Software", existing,
+                                                        apps + "/Ostrel Software/ZAVRO"}));
+}
+
+TEST(BrowseStartFolderTest, NearestExistingFolderAndNeverTheWorkingFolder) {
+    const TempFolder temp;
+    std::filesystem::create_directories(temp.path() + "/a/b");
+    struct Case {
+        std::string shown;
+        std::string start;
+    };
+    const Case cases[] = {
+        {temp.path() + "/a/b", temp.path() + "/a/b"},
+        {temp.path() + "/a/b/", temp.path() + "/a/b"},
+        {temp.path() + "/a/b/c/d", temp.path() + "/a/b"},
+        {temp.path() + "/a/../a/x", temp.path() + "/a"},
+        {"relative/folder", "/"},
+        {"", "/"},
+        {"/", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(zavro::wizard::BrowseStartFolder(c.shown), c.start) << c.shown;
 }
 
 TEST_F(WelcomePageTest, ProtectedFolderIsRefusedAndTheBrowserOpensAgain) {

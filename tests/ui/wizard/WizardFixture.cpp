@@ -46,7 +46,8 @@ void WizardTest::SetUp() {
         m_answers.pop_front();
         return answer;
     };
-    services.browseForFolder = [this](QWidget*, const std::string&, const std::string&) {
+    services.browseForFolder = [this](QWidget*, const std::string&, const std::string& start) {
+        m_browseStarts.push_back(start);
         std::optional<std::string> choice;
         if (!m_folderChoices.empty()) {
             choice = m_folderChoices.front();
@@ -60,7 +61,10 @@ void WizardTest::SetUp() {
         m_startedPrograms.push_back(program);
         return start(program, folder);
     };
-    services.openAddress = [this](const std::string& address) { m_openedAddresses.push_back(address); };
+    services.openAddress = [this, open = services.openAddress](const std::string& address) {
+        m_openedAddresses.push_back(address);
+        return m_openAddressesForReal ? open(address) : true;
+    };
 }
 
 void WizardTest::TearDown() {

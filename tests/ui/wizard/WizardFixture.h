@@ -54,8 +54,10 @@ protected:
     std::vector<zavro::wizard::MessageBoxRequest> m_messages;
     std::deque<int> m_answers;
     std::deque<std::optional<std::string>> m_folderChoices;
+    std::vector<std::string> m_browseStarts;  // the folder each browser opened in
     std::vector<std::string> m_startedPrograms;
     std::vector<std::string> m_openedAddresses;
+    bool m_openAddressesForReal = false;  // also hand the addresses to the desktop's opener
 
 private:
     std::unique_ptr<QTcpServer> m_listener;
