@@ -124,7 +124,9 @@ TEST(EmbeddedStrings, FormatTextsKeepTheirPlaceholdersInEveryLanguage) {
         std::vector<std::string> conversions;
     };
     std::vector<Case> cases = {
-        {183, {"%s", "%s"}}, {388, {"%s"}}, {391, {"%s"}}, {392, {"%s"}}, {393, {"%d"}}, {394, {"%s"}},
+        {183, {"%s", "%s"}}, {388, {"%s"}},       {391, {"%s"}},       {392, {"%s"}},       {393, {"%d"}},
+        {394, {"%s"}},       {520, {"%s", "%d"}}, {524, {"%s"}},       {525, {"%s"}},       {526, {"%s"}},
+        {527, {"%s"}},       {528, {"%s", "%s"}}, {529, {"%s", "%s"}}, {530, {"%s", "%s"}},
     };
     for (uint32_t id = 61856; id <= 61870; ++id) cases.push_back({id, {"%1"}});
 
