@@ -96,10 +96,11 @@ TEST(EmbeddedStrings, HelpTextDocumentsEveryOption) {
         "\n/sven <vendor>\n    ",
         "\n/sver <version>\n    ",
         "\n/page <number>\n    ",
-        "\n/h\n    ",
+        "\n/h, /?, --help\n    ",
         "\n/u\n    ",
         "\n/ns\n    ",
         "\n/finish\n    ",
+        "\n/q\n    ",
     };
     for (const char* option : documented) {
         EXPECT_NE(help->find(option), std::string::npos) << option;
