@@ -2,16 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
+#include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 #include "app/InstallZAVROApp.h"
 #include "app/ReminderKey.h"
 #include "app/UserMessage.h"
 #include "strings/MfcHelper.h"
+#include "strings/TextFormat.h"
 
 namespace {
 
@@ -42,6 +45,15 @@ constexpr OptionKey kKeys[] = {
 
 constexpr uint32_t IDS_HELP_TEXT = 144;
 constexpr uint32_t IDS_VENDOR_BETA = 373;
+constexpr uint32_t IDS_COMMAND_LINE_INVALID = 525;
+constexpr uint32_t IDS_UNKNOWN_OPTION = 526;
+constexpr uint32_t IDS_MISSING_VALUE = 527;
+constexpr uint32_t IDS_NOT_A_NUMBER = 528;
+constexpr uint32_t IDS_NOT_A_PORT = 529;
+constexpr uint32_t IDS_NOT_A_FULL_PATH = 530;
+constexpr uint32_t IDS_SEE_HELP = 531;
+
+constexpr uint32_t kExitInvalidCommandLine = 1639;
 
 bool StartsWithIgnoringCase(const std::string& text, const char* key) {
     size_t i = 0;
@@ -59,10 +71,41 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-// Base-10 integer as the C run time reads it: leading blanks, a sign, digits; anything else is 0.
-int32_t ReadPageNumber(const std::string& text) {
+// A whole base-10 number (a sign, digits) that fits the range; nothing else around it.
+std::optional<long long> ReadWholeNumber(const std::string& text, long long lowest, long long highest) {
+    if (text.empty()) return std::nullopt;
+    const size_t digits = (text[0] == '-' || text[0] == '+') ? 1 : 0;
+    if (digits == text.size() || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return std::nullopt;
+    errno = 0;
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
-    return static_cast<int32_t>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    if (errno == ERANGE || value < lowest || value > highest) return std::nullopt;
+    return value;
+}
+
+// Options whose value may be empty: an empty vendor or version changes nothing, and a proxy user,
+// password or scheme may be empty. Every other value is missing when it is empty.
+bool MayBeEmpty(int32_t option) {
+    switch (option) {
+        case CAppCommandLine::kVendor:
+        case CAppCommandLine::kVersion:
+        case CAppCommandLine::kProxyUser:
+        case CAppCommandLine::kProxyPassword:
+        case CAppCommandLine::kProxyAuthType:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* word) {
+    return text.size() == std::char_traits<char>::length(word) && StartsWithIgnoringCase(text, word);
+}
+
+std::string LoadString(uint32_t id) {
+    std::string text;
+    MfcHelper::LoadStringSafely(id, text);
+    return text;
 }
 
 bool TakesValue(int32_t option) {
@@ -96,6 +139,8 @@ std::string LowerCase(std::string text) {
 CAppCommandLine::CAppCommandLine(const std::string& installDir) : m_strInstallDir(installDir) {}
 
 CAppCommandLine::Option CAppCommandLine::MatchOption(const std::string& text) {
+    // The ways other programs are asked for their help: "/?", "-?" and "--help".
+    if (text == "?" || EqualsIgnoringCase(text, "-HELP")) return kHelp;
     for (const auto& key : kKeys) {
         if (StartsWithIgnoringCase(text, key.key)) return key.option;
     }
@@ -114,20 +159,41 @@ bool CAppCommandLine::IsOptionWord(const std::string& word, std::string& optionT
 void CAppCommandLine::ParseCommandLine(const std::vector<std::string>& arguments) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string optionText;
-        // "-" would be an option word without a name, which changes nothing; after /PROXYPASSWORD
-        // it is the value that stands for the first line of standard input.
+        // "-" would be an option word without a name; after /PROXYPASSWORD it is the value that
+        // stands for the first line of standard input.
         const bool passwordOnInput =
             m_nPendingOption == kProxyPassword && arguments[i] == kStandardInputValue;
         const bool isFlag = !passwordOnInput && IsOptionWord(arguments[i], optionText);
+        m_strWord = arguments[i];
         ParseParam(isFlag ? optionText : arguments[i], isFlag, i + 1 == arguments.size());
     }
+    m_strWord.clear();
+    CheckPendingValue();
+}
+
+void CAppCommandLine::NoteProblem(Problem problem, const std::string& option, const std::string& value) {
+    if (m_nProblem != kValid) return;  // the first one is what the user hears about
+    m_nProblem = problem;
+    m_strProblemOption = option;
+    m_strProblemValue = value;
+}
+
+void CAppCommandLine::CheckPendingValue() {
+    if (TakesValue(m_nPendingOption) && !m_bPendingValueSeen) NoteProblem(kMissingValue, m_strPendingOption);
 }
 
 void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*isLast*/) {
     if (isFlag) {
+        const std::string written = m_strWord.empty() ? "/" + param : m_strWord;
         const Option option = MatchOption(param);
-        if (option == kNone) return;  // unknown options change nothing, not even the pending option
+        if (option == kNone) {
+            NoteProblem(kUnknownOption, written);
+            return;
+        }
+        CheckPendingValue();
         m_nPendingOption = option;
+        m_strPendingOption = written;
+        m_bPendingValueSeen = false;
         switch (option) {
             case kNoLaunch:
                 m_bNoLaunch = true;
@@ -158,9 +224,23 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
         return;
     }
     // The pending option stays: of several plain arguments after one option the last one wins.
+    m_bPendingValueSeen = true;
+    TakeValue(param);
+}
+
+void CAppCommandLine::TakeValue(const std::string& param) {
     const std::string value = Trim(param);
+    if (value.empty() && !MayBeEmpty(m_nPendingOption)) {
+        NoteProblem(kMissingValue, m_strPendingOption);
+        return;
+    }
     switch (m_nPendingOption) {
         case kInstallDir:
+            // A relative folder would be made in whatever folder the installer was started from.
+            if (value.front() != '/') {
+                NoteProblem(kNotAFullPath, m_strPendingOption, value);
+                return;
+            }
             m_strInstallDir = value;
             break;
         case kProxyServer:
@@ -168,6 +248,10 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
             m_bProxyServerGiven = true;
             break;
         case kProxyPort:
+            if (!ReadWholeNumber(value, 1, 65535)) {
+                NoteProblem(kNotAPort, m_strPendingOption, value);
+                return;
+            }
             m_strProxyPort = value;
             break;
         case kProxyUser:
@@ -188,18 +272,57 @@ void CAppCommandLine::ParseParam(const std::string& param, bool isFlag, bool /*i
             m_strVersion = value;
             break;
         case kPage:
-            m_nPage = ReadPageNumber(param);
+            if (const auto page = ReadWholeNumber(value, INT32_MIN, INT32_MAX)) {
+                m_nPage = static_cast<int32_t>(*page);
+            } else {
+                NoteProblem(kNotANumber, m_strPendingOption, value);
+            }
             break;
         default:
             break;
     }
 }
 
+std::string CAppCommandLine::ProblemText() const {
+    uint32_t id = 0;
+    switch (m_nProblem) {
+        case kValid:
+            return {};
+        case kUnknownOption:
+            id = IDS_UNKNOWN_OPTION;
+            break;
+        case kMissingValue:
+            id = IDS_MISSING_VALUE;
+            break;
+        case kNotANumber:
+            id = IDS_NOT_A_NUMBER;
+            break;
+        case kNotAPort:
+            id = IDS_NOT_A_PORT;
+            break;
+        case kNotAFullPath:
+            id = IDS_NOT_A_FULL_PATH;
+            break;
+    }
+    const std::string problem =
+        zavro::strings::FillPlaceholders(LoadString(id), {m_strProblemOption, m_strProblemValue});
+    return zavro::strings::FillPlaceholders(LoadString(IDS_COMMAND_LINE_INVALID), {problem});
+}
+
 bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     if (m_bHelp) {
-        std::string help;
-        MfcHelper::LoadStringSafely(IDS_HELP_TEXT, help);
-        zavro::app::ShowUserMessage(help, zavro::app::UserMessageIcon::Question);
+        zavro::app::ShowUserMessage(LoadString(IDS_HELP_TEXT), zavro::app::UserMessageIcon::Question);
+        return false;
+    }
+    if (!IsValid()) {
+        if (m_bUnattended) {
+            zavro::app::PrintFailureLine(ProblemText() + " " + LoadString(IDS_SEE_HELP),
+                                         kExitInvalidCommandLine);
+        } else {
+            zavro::app::ShowUserMessage(ProblemText() + "\n\n" + LoadString(IDS_HELP_TEXT),
+                                        zavro::app::UserMessageIcon::Exclamation);
+        }
+        app.m_nExitCode = kExitInvalidCommandLine;
         return false;
     }
     app.m_nStartPage = m_bFinish ? 5 : m_nPage;

@@ -33,6 +33,16 @@ public:
     // password need not show on a command line, where every user of the machine can read it.
     static constexpr const char* kStandardInputValue = "-";
 
+    // Why a command line cannot be used; the first problem found counts.
+    enum Problem : int32_t {
+        kValid = 0,
+        kUnknownOption,  // an option that matches no key
+        kMissingValue,   // an option that takes a value, without one (or with an empty one)
+        kNotANumber,     // /PAGE with a value that is not a whole number
+        kNotAPort,       // /PROXYPORT with a value that is not a port number from 1 to 65535
+        kNotAFullPath,   // /I with a folder that does not begin with "/"
+    };
+
     // The install folder starts as the application's current one (the default folder).
     explicit CAppCommandLine(const std::string& installDir);
 
@@ -43,8 +53,15 @@ public:
     void ParseParam(const std::string& param, bool isFlag, bool isLast);
 
     // Copies the results into the application object, reading the proxy password from standard
-    // input when the command line asked for that; false when start-up must end (help shown).
+    // input when the command line asked for that; false when start-up must end: after the help,
+    // or after telling the user what is wrong with the command line (the help box with the
+    // problem above it, or in an unattended run one line on standard error), with the exit code
+    // 1639 in the application object. Nothing else is done then.
     bool ApplyTo(CInstallZAVROApp& app) const;
+
+    bool IsValid() const { return m_nProblem == kValid; }
+    // What is wrong, in the user's language; empty when the command line is valid.
+    std::string ProblemText() const;
 
     // The key that an option text selects; kNone when it matches none.
     static Option MatchOption(const std::string& text);
@@ -71,4 +88,18 @@ public:
     bool m_bClearReminder = false;
     bool m_bFinish = false;
     bool m_bUnattended = false;
+    Problem m_nProblem = kValid;
+    std::string m_strProblemOption;  // the option as it was written
+    std::string m_strProblemValue;
+
+private:
+    void NoteProblem(Problem problem, const std::string& option, const std::string& value = {});
+    // A pending option that takes a value and has not got one yet is missing it.
+    void CheckPendingValue();
+    // Records the value of the pending option, or why it cannot be used.
+    void TakeValue(const std::string& param);
+
+    std::string m_strWord;           // the argument being read, as it was written
+    std::string m_strPendingOption;  // the pending option as it was written
+    bool m_bPendingValueSeen = false;
 };

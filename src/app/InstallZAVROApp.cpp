@@ -4,6 +4,7 @@
 #include <QStyleFactory>
 
 #include "app/AppCommandLine.h"
+#include "app/ElevationFailure.h"
 #include "app/EmbeddedFonts.h"
 #include "app/PagePictures.h"
 #include "app/QtTranslations.h"
@@ -36,8 +37,10 @@ constexpr uint32_t IDS_INSTALL_SUBFOLDER = 170;
 constexpr uint32_t IDS_OLE_FAILED = 174;
 constexpr uint32_t IDS_VENDOR = 370;
 constexpr uint32_t IDS_LANGUAGE_CODE = 374;
+constexpr uint32_t IDS_NEEDS_DISPLAY = 532;
 constexpr uint32_t IDS_APP_TITLE = 57344;
 constexpr int32_t kProductCodeBasic = 411;
+constexpr int kExitNoDisplay = 1;  // as for a display that cannot be reached
 
 constexpr const char* kResourcesFailed =
     "The ZAVRO Setup was not able to load the proper resources and cannot continue.\n\n"
@@ -95,10 +98,15 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     if (!m_bUnattended && !HandleUpdateReminder()) return false;
     if (m_bNeedsElevation && !zavro::platform::IsProcessElevated()) {
         // The installation runs in the elevated copy only.
-        if (m_bUnattended)
+        if (m_bUnattended) {
             m_nExitCode = RunElevatedCopy();
-        else
-            RelaunchWithElevation({});
+            return false;
+        }
+        zavro::app::ElevationFailure failure;
+        if (!RelaunchWithElevation({}, &failure)) {
+            zavro::app::ShowUserMessage(failure.text, zavro::app::UserMessageIcon::Exclamation);
+            m_nExitCode = static_cast<int>(failure.exitCode);
+        }
         return false;
     }
     if (m_bUnattended) {
@@ -234,5 +242,11 @@ void CInstallZAVROApp::WaitForPagePictures() {
 bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments) {
     CAppCommandLine commandLine(m_strInstallDir);
     commandLine.ParseCommandLine(arguments);
+    // A wizard nobody can see would wait for ever: say so before the command line changes anything.
+    if (m_bNoDisplay && commandLine.IsValid() && !commandLine.m_bHelp && !commandLine.m_bUnattended) {
+        zavro::app::ShowUserMessage(LoadString(IDS_NEEDS_DISPLAY), zavro::app::UserMessageIcon::Exclamation);
+        m_nExitCode = kExitNoDisplay;
+        return false;
+    }
     return commandLine.ApplyTo(*this);
 }

@@ -17,6 +17,10 @@
 
 class CServerConnectionInstance;
 
+namespace zavro::app {
+struct ElevationFailure;
+}
+
 class CInstallZAVROApp {
 public:
     CInstallZAVROApp();
@@ -40,10 +44,12 @@ public:
     // product service or the registry identified the installed product.
     bool _DetermineUpdate();
     // Starts an elevated copy with this process's settings (the arguments in extra first) and
-    // shuts this one down; false, with the reason logged, when the copy could not be started.
-    bool RelaunchWithElevation(const std::vector<std::string>& extra);
-    // For an unattended run: the elevated copy, waited for; its exit code, or 1603 when it could
-    // not be started.
+    // shuts this one down; false, with the reason logged and described in *failure for the user,
+    // when the copy could not be started.
+    bool RelaunchWithElevation(const std::vector<std::string>& extra,
+                               zavro::app::ElevationFailure* failure = nullptr);
+    // For an unattended run: the elevated copy, waited for; its exit code, or, with a line on
+    // standard error, 1602 when the user refused the elevation and 1603 when it failed.
     int RunElevatedCopy();
 
     // The process's application object; null while none exists.
@@ -91,6 +97,9 @@ public:
     std::string m_strProductVersion;
     std::string m_strInstallExeName;
     bool m_bUnattended = false;  // /Q: no window, the outcome as the exit code
+    // No display to show a window on (none named and no GUI platform chosen): only the help and an
+    // unattended run can go ahead. Set by the program before start-up.
+    bool m_bNoDisplay = false;
     int m_nExitCode = 0;
 
     // The framework's per-user settings (registry key, recent-file list).

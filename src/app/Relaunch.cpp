@@ -1,9 +1,9 @@
 // Starting an elevated copy of the installer with the same settings.
 
-#include <cstdio>
-
+#include "app/ElevationFailure.h"
 #include "app/InstallZAVROApp.h"
 #include "app/RelaunchParameters.h"
+#include "app/UserMessage.h"
 #include "log/ClientLog.h"
 #include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
@@ -27,21 +27,23 @@ int CInstallZAVROApp::RunElevatedCopy() {
     std::string why;
     std::unique_ptr<Process> copy =
         LaunchElevated(m_strProgramPath, request.arguments, request.input, &error, &why);
-    if (!copy) {
-        LogReason(why, "CInstallZAVROApp::RunElevatedCopy");
-        ClientLogError(error, LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RunElevatedCopy",
-                       "The installer could not be started as an Administrator.");
-        std::fprintf(stderr,
-                     "zavro-setup: the installation needs administrator rights, and the elevated copy could "
-                     "not be started.%s%s\n",
-                     why.empty() ? "" : " ", why.c_str());
-        return 1603;
+    if (copy) {
+        copy->Wait(-1);
+        const uint32_t status = copy->ExitCode();
+        // The copy's own status, unless the elevation helper ended before starting it.
+        error = ElevationHelperError(status);
+        if (error == ERROR_SUCCESS) return static_cast<int>(status);
     }
-    copy->Wait(-1);
-    return static_cast<int>(copy->ExitCode());
+    LogReason(why, "CInstallZAVROApp::RunElevatedCopy");
+    ClientLogError(error, LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RunElevatedCopy",
+                   "The installer could not be started as an Administrator.");
+    const zavro::app::ElevationFailure failure = zavro::app::DescribeElevationFailure(error, why);
+    zavro::app::PrintFailureLine(failure.text, failure.exitCode);
+    return static_cast<int>(failure.exitCode);
 }
 
-bool CInstallZAVROApp::RelaunchWithElevation(const std::vector<std::string>& extra) {
+bool CInstallZAVROApp::RelaunchWithElevation(const std::vector<std::string>& extra,
+                                             zavro::app::ElevationFailure* failure) {
     using namespace zavro::platform;
     const zavro::app::RelaunchRequest request = zavro::app::BuildRelaunchRequest(*this, extra);
 
@@ -56,6 +58,7 @@ bool CInstallZAVROApp::RelaunchWithElevation(const std::vector<std::string>& ext
             error, LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::RelaunchWithElevation",
             "ShellExecuteEx failed while attempting to run as an Administrator.  The Installer may "
             "need to be run as administrator manually.");
+        if (failure) *failure = zavro::app::DescribeElevationFailure(error, why);
         return false;
     }
     ExitInstance();

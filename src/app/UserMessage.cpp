@@ -4,13 +4,16 @@
 #include <QMessageBox>
 #include <cstdio>
 
+#include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
+#include "strings/TextFormat.h"
 
 namespace zavro::app {
 
 namespace {
 constexpr uint32_t IDS_APP_TITLE = 57344;
-}
+constexpr uint32_t IDS_FAILURE_WITH_EXIT_STATUS = 520;
+}  // namespace
 
 bool HasDisplay() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;
@@ -20,9 +23,10 @@ bool HasDisplay() {
 
 void ShowUserMessage(const std::string& text, UserMessageIcon icon) {
     if (!HasDisplay()) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        FILE* stream = icon == UserMessageIcon::Exclamation ? stderr : stdout;
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fputc('\n', stream);
+        std::fflush(stream);
         return;
     }
     std::string title;
@@ -35,6 +39,18 @@ void ShowUserMessage(const std::string& text, UserMessageIcon icon) {
     box.raise();
     box.activateWindow();
     box.exec();
+}
+
+void PrintFailureLine(const std::string& text, uint32_t exitCode) {
+    std::string format;
+    MfcHelper::LoadStringSafely(IDS_FAILURE_WITH_EXIT_STATUS, format);
+    std::string line = strings::FillPlaceholders(format, {text, std::to_string(exitCode)});
+    // One line: texts written for a message box may hold line breaks.
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = ' ';
+    std::fprintf(stderr, "zavro-setup: %s\n", line.c_str());
+    std::fflush(stderr);
+    ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "CInstallZAVROApp::InitInstance", "%s", line.c_str());
 }
 
 }  // namespace zavro::app

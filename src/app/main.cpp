@@ -87,16 +87,18 @@ int main(int argc, char* argv[]) {
 
     const bool displayWanted = !display.empty() && !platform.empty();
     if (displayWanted && QGuiApplication::platformName() == QLatin1String("offscreen")) {
-        const std::string name = display.substr(0, display.find('='));
         ClientLog(LOG_LEVEL_ERROR, "InstallZAVRO", "main", "Cannot connect to the display (%s).",
                   display.c_str());
         std::fprintf(
             stderr,
-            "%s: cannot connect to the display (%s). Start it from a desktop session, or unset %s to "
-            "run it without windows.\n",
-            kProgram, display.c_str(), name.c_str());
+            "%s: cannot connect to the display (%s). Start it from a desktop session, or install without "
+            "a window with /q (%s /h lists the options).\n",
+            kProgram, display.c_str(), kProgram);
         return 1;
     }
+    // Without a display the library runs offscreen, where a wizard would wait for ever unseen; tests
+    // that want windows there choose the platform themselves.
+    theApp.m_bNoDisplay = NamedDisplay().empty() && !std::getenv("QT_QPA_PLATFORM");
     zavro::app::SetWizardDialogFactory(&zavro::wizard::CreateInstallWizard);
     theApp.InitInstance(arguments);
     return theApp.ExitInstance();

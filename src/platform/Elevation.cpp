@@ -35,12 +35,6 @@ std::string ProcessName(pid_t pid) {
     return name;
 }
 
-uint32_t RefusalError(uint32_t exitCode) {
-    if (exitCode == kPkexecNotAuthorized) return ERROR_CANCELLED;
-    if (exitCode == kPkexecNoAuthentication) return ERROR_ACCESS_DENIED;
-    return ERROR_ACCESS_DENIED;
-}
-
 // The sandbox as a root process may be given it: only when root owns it and every folder and link
 // on the way, and then by its real path, which nobody can turn elsewhere later.
 std::optional<std::string> SandboxForRoot(std::string* why) {
@@ -91,6 +85,12 @@ bool FilledPipe(const std::string& input, Descriptor& readEnd) {
 }
 
 }  // namespace
+
+uint32_t ElevationHelperError(uint32_t exitCode) {
+    if (exitCode == kPkexecNotAuthorized) return ERROR_CANCELLED;
+    if (exitCode == kPkexecNoAuthentication) return ERROR_NOT_AUTHENTICATED;
+    return ERROR_SUCCESS;
+}
 
 bool IsProcessElevated() {
     if (const auto fake = TestSwitch("ZAVRO_EUID")) {
@@ -154,23 +154,24 @@ uint32_t StartElevated(const std::string& program, const std::vector<std::string
         SetLastError(error);
         return error;
     }
+    uint32_t result = ERROR_SUCCESS;
     if (recorded) {
         helper->Wait(-1);
         const uint32_t code = helper->ExitCode();
-        if (code == 0) return ERROR_SUCCESS;
-        SetLastError(RefusalError(code));
-        return RefusalError(code);
+        result = code == 0 ? ERROR_SUCCESS : ElevationHelperError(code);
+        if (code != 0 && result == ERROR_SUCCESS) result = ERROR_ACCESS_DENIED;
+    } else {
+        // pkexec asks for the password and then becomes the program: the copy runs as soon as the
+        // process no longer is pkexec; pkexec ending first with one of its own statuses means the
+        // elevation did not happen (any other status is the copy's, which ran before we looked).
+        while (!helper->Wait(50)) {
+            const std::string name = ProcessName(helper->id());
+            if (!name.empty() && name != "pkexec") return ERROR_SUCCESS;
+        }
+        result = ElevationHelperError(helper->ExitCode());
     }
-    // pkexec asks for the password and then becomes the program: the copy runs as soon as the
-    // process no longer is pkexec; pkexec ending first means the elevation did not happen.
-    while (!helper->Wait(50)) {
-        const std::string name = ProcessName(helper->id());
-        if (!name.empty() && name != "pkexec") return ERROR_SUCCESS;
-    }
-    const uint32_t code = helper->ExitCode();
-    if (code == 0) return ERROR_SUCCESS;  // the copy ran and ended before we looked
-    SetLastError(RefusalError(code));
-    return RefusalError(code);
+    if (result != ERROR_SUCCESS) SetLastError(result);
+    return result;
 }
 
 }  // namespace zavro::platform

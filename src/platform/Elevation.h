@@ -36,10 +36,17 @@ std::unique_ptr<Process> LaunchElevated(const std::string& program, const std::v
                                         const std::string& input, uint32_t* error,
                                         std::string* why = nullptr);
 
+// What the elevation helper's exit status says about the elevation: ERROR_CANCELLED for 126 (the
+// user dismissed the password dialog, or was refused), ERROR_NOT_AUTHENTICATED for 127 (nobody
+// could be asked: no authentication agent runs, or the program was not found), else ERROR_SUCCESS,
+// as any other status is the elevated program's own.
+uint32_t ElevationHelperError(uint32_t exitCode);
+
 // Starts program elevated as LaunchElevated does and returns once it runs: ERROR_SUCCESS, or
-// ERROR_CANCELLED when the user refused the authentication, ERROR_ACCESS_DENIED when it failed,
-// ERROR_FILE_NOT_FOUND when no elevation helper exists. A ZAVRO_ELEVATE command must start the
-// program and exit 0, or exit 126 (refused) or another code (failed).
+// ERROR_CANCELLED when the user refused the authentication, ERROR_NOT_AUTHENTICATED when it could
+// not take place, ERROR_ACCESS_DENIED when it failed otherwise, ERROR_FILE_NOT_FOUND when no
+// elevation helper exists. A ZAVRO_ELEVATE command must start the program and exit 0, or exit
+// 126 (refused), 127 (no authentication) or another code (failed).
 uint32_t StartElevated(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& input = {}, std::string* why = nullptr);
 

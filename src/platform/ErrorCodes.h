@@ -49,12 +49,15 @@ inline constexpr uint32_t ERROR_REGISTRY_CORRUPT = 1015;
 inline constexpr uint32_t ERROR_REGISTRY_IO_FAILED = 1016;
 inline constexpr uint32_t ERROR_KEY_DELETED = 1018;
 inline constexpr uint32_t ERROR_CANCELLED = 1223;
+inline constexpr uint32_t ERROR_NOT_AUTHENTICATED = 1244;
 inline constexpr uint32_t ERROR_TIMEOUT = 1460;
+inline constexpr uint32_t ERROR_INSTALL_USEREXIT = 1602;
 inline constexpr uint32_t ERROR_INSTALL_FAILURE = 1603;
 inline constexpr uint32_t ERROR_UNKNOWN_PRODUCT = 1605;
 inline constexpr uint32_t ERROR_UNKNOWN_PROPERTY = 1608;
 inline constexpr uint32_t ERROR_BAD_CONFIGURATION = 1610;
 inline constexpr uint32_t ERROR_UNSUPPORTED_TYPE = 1630;
+inline constexpr uint32_t ERROR_INVALID_COMMAND_LINE = 1639;
 inline constexpr uint32_t ERROR_SUCCESS_REBOOT_REQUIRED = 3010;
 
 // Exit code reported for a process that has not ended yet.

@@ -63,6 +63,8 @@ const std::unordered_map<uint32_t, const char*>& MessageTable() {
         {ERROR_KEY_DELETED,
          "Illegal operation attempted on a registry key that has been marked for deletion."},
         {ERROR_CANCELLED, "The operation was canceled by the user."},
+        {ERROR_NOT_AUTHENTICATED,
+         "The operation being requested was not performed because the user has not been authenticated."},
         {ERROR_TIMEOUT, "This operation returned because the timeout period expired."},
         {ERROR_UNKNOWN_PRODUCT, "This action is only valid for products that are currently installed."},
         {ERROR_UNKNOWN_PROPERTY, "Unknown property."},

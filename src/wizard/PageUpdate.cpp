@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QStyle>
 
+#include "app/ElevationFailure.h"
 #include "app/InstallZAVROApp.h"
 #include "app/ReminderKey.h"
 #include "platform/Elevation.h"
@@ -109,7 +110,14 @@ void CPageUpdate::OnOK() {
         Host()->SetActivePage(IDD_PAGE_LICENSE);
         return;
     }
-    // The elevated copy starts on the license page; a refused relaunch leaves this page open.
+    // The elevated copy starts on the license page; a refused relaunch says why and leaves this
+    // page open.
     App().m_nStartPage = kStartOnLicense;
-    if (App().RelaunchWithElevation({})) EndHost(kEndRelaunched);
+    zavro::app::ElevationFailure failure;
+    if (App().RelaunchWithElevation({}, &failure)) {
+        EndHost(kEndRelaunched);
+        return;
+    }
+    zavro::wizard::ShowMessage(this, failure.text, zavro::wizard::MessageBoxButtons::Ok,
+                               zavro::wizard::MessageBoxIcon::Exclamation);
 }

@@ -133,6 +133,23 @@ ProgramOutput CollectProgramOutput(pid_t pid, const std::string& outputFile, con
     return run;
 }
 
+ProgramOutput RunProgramWithin(const std::vector<std::string>& argv, int limitSeconds) {
+    TempFolder folder("zavro-run");
+    const std::string out = folder.path() + "/stdout", err = folder.path() + "/stderr";
+    ProgramOutput run;
+    ChildProcess process;
+    if (!process.Start(argv, out, err)) return run;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds);
+    while (process.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool ended = !process.IsRunning();
+    process.Stop();
+    run.exitCode = ended ? process.Wait() : -1;
+    run.out = ReadFile(out);
+    run.err = ReadFile(err);
+    return run;
+}
+
 int RunProgram(const std::vector<std::string>& argv, const std::string& outputFile) {
     ChildProcess process;
     if (!process.Start(argv, outputFile)) return -1;

@@ -50,4 +50,8 @@ ProgramOutput CollectProgramOutput(pid_t pid, const std::string& outputFile, con
 // Runs a program to its end with input as its standard input, keeping output and error apart.
 ProgramOutput RunProgramSeparately(const std::vector<std::string>& argv, const std::string& input = {});
 
+// As RunProgramSeparately with nothing on standard input, for a program that might never end: one
+// still running after limitSeconds is stopped, and its exit code reads -1.
+ProgramOutput RunProgramWithin(const std::vector<std::string>& argv, int limitSeconds);
+
 }  // namespace zavro::test

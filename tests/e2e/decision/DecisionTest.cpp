@@ -30,9 +30,11 @@ class DecisionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_sandbox = std::make_unique<TestSandbox>();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "ZAVRO_ELEVATE"}) {
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "ZAVRO_ELEVATE"}) {
             m_sandbox->SetEnv(name, std::nullopt);
         }
+        // The wizard's windows offscreen: without any display the program would not start its wizard.
+        m_sandbox->SetEnv("QT_QPA_PLATFORM", "offscreen");
         m_sandbox->SetEnv("LANG", "en_US.UTF-8");
         m_sandbox->SetEnv("ZAVRO_EUID", "0");  // elevated unless a test says otherwise
         // The machine's bus, with the product service not running unless a test starts it.
@@ -216,7 +218,7 @@ TEST_F(DecisionTest, NotElevatedStartsTheElevatedCopyWithTheInstalledVersion) {
                   "/SVEN\nCaldorn\n/SVER\n5.0.3.12\n");
 
     m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");
-    ASSERT_EQ(Setup({}), 0);
+    ASSERT_EQ(Setup({}), 1602 % 256);  // cancelled by the user
     EXPECT_TRUE(
         HasRecord("CInstallZAVROApp::RelaunchWithElevation: ShellExecuteEx failed while attempting to run as "
                   "an Administrator.  The Installer may need to be run as administrator manually. [Error "

@@ -117,10 +117,16 @@ TEST_F(UpdatePageTest, UpdateNowWithRightsGoesToTheLicense) {
 // refused elevation leaves the page open.
 TEST_F(UpdatePageTest, UpdateNowWithoutRightsRelaunchesOnTheLicensePage) {
     m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");  // the password dialog dismissed
     OpenUpdate();
     Click(1);
     EXPECT_FALSE(m_dialog->HasEnded());
     EXPECT_EQ(ActivePage(), IDD_PAGE_UPDATE);
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text,
+              "ZAVRO Setup needs administrator rights, and the request for them was cancelled or refused. "
+              "Nothing was changed.");
+    EXPECT_EQ(m_messages[0].icon, zavro::wizard::MessageBoxIcon::Exclamation);
     EXPECT_NE(
         ReadLogText(SandboxLogFile(m_sandbox->root()))
             .find("\tCInstallZAVROApp::RelaunchWithElevation:\tShellExecuteEx failed while attempting to "

@@ -58,13 +58,13 @@ TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
         {{"/PAGE", "3"}, 3, false, false, "", defaultDir, true},
         {{"/PAGE", "3", "/F"}, 5, false, false, "", defaultDir, false},  // /F wins over /PAGE
         {{"/Finish", "/page", "2"}, 5, false, false, "", defaultDir, false},
-        {{"/page", "three"}, 0, false, false, "", defaultDir, true},  // not a number reads as 0
-        {{"/p", "  7x"}, 7, false, false, "", defaultDir, true},      // C run-time reading
-        {{"/PROXY", "4"}, 4, false, false, "", defaultDir, true},     // matches no proxy key: /PAGE
+        {{"/PROXY", "4"}, 4, false, false, "", defaultDir, true},   // matches no proxy key: /PAGE
+        {{"/PAGE", "12"}, 12, false, false, "", defaultDir, true},  // any whole number: the welcome page
+        {{"/PAGE", " +8 "}, 8, false, false, "", defaultDir, true},
+        {{"/NL", "/U", "stray"}, 0, true, false, "", defaultDir, false},  // a flag drops the next value
         {{"-u"}, 0, true, false, "", defaultDir, false},
         {{"/u"}, 0, true, false, "", defaultDir, false},
         {{"/Update"}, 0, true, false, "", defaultDir, false},
-        {{"/PROXYSERVER"}, 0, false, false, "", defaultDir, true},                  // no value: no proxy
         {{"/PROXYSERVER", "a:1", "b:2"}, 0, false, true, "b:2", defaultDir, true},  // the last value wins
         {{"/proxys", "  proxy.lan  "}, 0, false, true, "proxy.lan", defaultDir, true},
         {{"/I", " /srv/zavro "}, 0, false, false, "", "/srv/zavro", true},
@@ -75,12 +75,8 @@ TEST_F(CommandLineTest, OptionsReachTheApplicationObject) {
         {{"/I", "/usr"}, 0, false, false, "", "/usr", true},
         {{"/I", "/proc", "/PAGE", "2"}, 2, false, false, "", "/proc", true},
         {{"/I", "/usr/x"}, 0, false, false, "", "/usr/x", true},
-        {{"/I", "/Update"}, 0, true, false, "", defaultDir, false},  // no such path: the option
         {{"/NL", "stray", "/PAGE", "2"}, 2, false, false, "", defaultDir, true},
-        {{"/PAGE", "/XYZ", "6"}, 6, false, false, "", defaultDir, true},  // unknown: pending stays
-        {{"/PAGE", "/U", "6"}, 0, true, false, "", defaultDir, false},    // a flag drops the next value
-        {{"/N", "/PAGE", "1"}, 1, false, false, "", defaultDir, true},    // /N alone is no option
-        {{"stray", "/PAGE", "8", "stray"}, 0, false, false, "", defaultDir, true},
+        {{"/I", "/srv/a", "/srv/b"}, 0, false, false, "", "/srv/b", true},  // the last value wins
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -107,7 +103,6 @@ TEST_F(CommandLineTest, UnattendedKeyLeavesEveryEarlierOptionItsMeaning) {
         {{"-quiet", "/I", "/srv/zavro"}, true, "/srv/zavro", false},
         {{"/qn", "/U"}, true, "/opt/Ostrel Software/ZAVRO", true},
         {{"/PROXYSERVER", "q.lan"}, false, "/opt/Ostrel Software/ZAVRO", false},  // a value, not the key
-        {{"/I", "/Q"}, true, "/opt/Ostrel Software/ZAVRO", false},  // a flag drops the pending value
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -183,11 +178,6 @@ TEST_F(CommandLineTest, PasswordFromStandardInput) {
          "given",
          ""},
         {"a later input wins", {"/PROXYPASSWORD", "given", "/PROXYPASSWORD", "-"}, "read\n", "read", ""},
-        {"only the password reads the input",
-         {"/PROXYUSER", "-", "/PROXYPASSWORD", "x"},
-         "unread\n",
-         "x",
-         ""},
     };
     for (const InputCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -240,6 +230,85 @@ TEST_F(CommandLineTest, HelpEndsStartUpWithoutOtherEffects) {
     EXPECT_EQ(printed.rfind("This program supports the following command-line parameters:", 0), 0u)
         << printed;
     EXPECT_EQ(m_app->m_nStartPage, 0);
+}
+
+TEST_F(CommandLineTest, AskingForHelpTheWaysOtherProgramsAreAsked) {
+    for (const char* word : {"/?", "-?", "--help", "--HELP", "-h", "/Help"}) {
+        SCOPED_TRACE(word);
+        std::string text;
+        ASSERT_TRUE(CAppCommandLine::IsOptionWord(word, text));
+        EXPECT_EQ(CAppCommandLine::MatchOption(text), CAppCommandLine::kHelp);
+    }
+    // The help wins over a problem: it lists what the command line may hold.
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(Run({"/bogus", "/?"}));
+    EXPECT_EQ(testing::internal::GetCapturedStdout().rfind("This program supports", 0), 0u);
+    EXPECT_EQ(m_app->m_nExitCode, 0);
+}
+
+// Unknown options and missing or malformed values: the first problem is what the user hears about,
+// and nothing of the command line takes effect (here: the reminder that /NS would delete stays).
+TEST_F(CommandLineTest, CommandLinesThatCannotBeUsedAreRefusedWithoutEffect) {
+    const struct {
+        std::vector<std::string> arguments;
+        CAppCommandLine::Problem problem;
+        std::string option;
+        std::string value;
+    } cases[] = {
+        {{"/bogus"}, CAppCommandLine::kUnknownOption, "/bogus", ""},
+        {{"/N", "/PAGE", "1"}, CAppCommandLine::kUnknownOption, "/N", ""},  // /N alone is no option
+        {{"/PAGE", "/XYZ", "6"}, CAppCommandLine::kUnknownOption, "/XYZ", ""},
+        {{"-"}, CAppCommandLine::kUnknownOption, "-", ""},
+        // "-" stands for standard input after /PROXYPASSWORD only.
+        {{"/PROXYUSER", "-", "/PROXYPASSWORD", "x"}, CAppCommandLine::kUnknownOption, "-", ""},
+        {{"/bogus", "/PROXYPORT"}, CAppCommandLine::kUnknownOption, "/bogus", ""},  // the first counts
+        {{"/PROXYSERVER"}, CAppCommandLine::kMissingValue, "/PROXYSERVER", ""},
+        {{"/proxys", "  "}, CAppCommandLine::kMissingValue, "/proxys", ""},
+        {{"/PAGE", "/U", "6"}, CAppCommandLine::kMissingValue, "/PAGE", ""},
+        {{"/I", "/Update"}, CAppCommandLine::kMissingValue, "/I", ""},  // no such path: the option
+        {{"/I", "/Q"}, CAppCommandLine::kMissingValue, "/I", ""},
+        {{"/I", ""}, CAppCommandLine::kMissingValue, "/I", ""},
+        {{"/PROXYPORT", "abc"}, CAppCommandLine::kNotAPort, "/PROXYPORT", "abc"},
+        {{"/PROXYPORT", "0"}, CAppCommandLine::kNotAPort, "/PROXYPORT", "0"},
+        {{"/PROXYPORT", "65536"}, CAppCommandLine::kNotAPort, "/PROXYPORT", "65536"},
+        {{"/PROXYPORT", "80x"}, CAppCommandLine::kNotAPort, "/PROXYPORT", "80x"},
+        {{"/page", "three"}, CAppCommandLine::kNotANumber, "/page", "three"},
+        {{"/p", "  7x"}, CAppCommandLine::kNotANumber, "/p", "7x"},
+        {{"/PAGE", "99999999999"}, CAppCommandLine::kNotANumber, "/PAGE", "99999999999"},
+        {{"stray", "/PAGE", "8", "stray"}, CAppCommandLine::kNotANumber, "/PAGE", "stray"},
+        {{"/I", "rel/dir"}, CAppCommandLine::kNotAFullPath, "/I", "rel/dir"},
+        {{"-i", "./zavro"}, CAppCommandLine::kNotAFullPath, "-i", "./zavro"},
+    };
+    using namespace zavro::platform;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        TearDown();
+        SetUp();
+        RegistryKey key;
+        ASSERT_EQ(RegistryKey::Create(RegistryHive::CurrentUser, zavro::app::kReminderKeyPath, key), 0u);
+        ASSERT_EQ(key.SetQWord(zavro::app::kRemindTimeValue, 4102444800ull), 0u);
+        std::vector<std::string> arguments = {"/NS"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        CAppCommandLine commandLine(m_app->m_strInstallDir);
+        commandLine.ParseCommandLine(arguments);
+        EXPECT_FALSE(commandLine.IsValid());
+        EXPECT_EQ(commandLine.m_nProblem, c.problem);
+        EXPECT_EQ(commandLine.m_strProblemOption, c.option);
+        EXPECT_EQ(commandLine.m_strProblemValue, c.value);
+
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(commandLine.ApplyTo(*m_app));
+        const std::string told = testing::internal::GetCapturedStderr();
+        // Unattended, one line; else the problem above the help.
+        const std::string expected =
+            commandLine.m_bUnattended ? "zavro-setup: " + commandLine.ProblemText() + " zavro-setup /h lists"
+                                      : commandLine.ProblemText() + "\n\nThis program supports";
+        EXPECT_EQ(told.rfind(expected, 0), 0u) << told;
+        EXPECT_EQ(m_app->m_nExitCode, 1639);
+        uint64_t stored = 0;
+        EXPECT_EQ(key.QueryQWord(zavro::app::kRemindTimeValue, stored), 0u);
+        EXPECT_EQ(m_app->m_strInstallDir, "/opt/Ostrel Software/ZAVRO");
+    }
 }
 
 TEST_F(CommandLineTest, ClearReminderDeletesTheStoredReminderTime) {

@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "app/AppCommandLine.h"
+#include "app/ElevationFailure.h"
 #include "app/InstallZAVROApp.h"
 #include "app/RelaunchParameters.h"
 #include "platform/InstanceLock.h"
@@ -190,7 +191,13 @@ TEST_F(RelaunchTest, ElevatedCopyReadsTheSameSettingsAndThePasswordShowsOnNoComm
 
 TEST_F(RelaunchTest, RefusalIsLoggedWithTheSystemError) {
     m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");
-    EXPECT_FALSE(m_app->RelaunchWithElevation({}));
+    ElevationFailure failure;
+    EXPECT_FALSE(m_app->RelaunchWithElevation({}, &failure));
+    EXPECT_EQ(failure.exitCode, 1602u);  // the user's own choice
+    EXPECT_EQ(failure.text.rfind(
+                  "ZAVRO Setup needs administrator rights, and the request for them was cancelled", 0),
+              0u)
+        << failure.text;
     EXPECT_FALSE(m_app->m_pInstanceMutex);
     const std::string log = zavro::test::ReadLogText(zavro::test::SandboxLogFile(m_sandbox->root()));
     EXPECT_NE(log.find("ERR \t"), std::string::npos);

@@ -108,8 +108,18 @@ TEST_F(ElevationTest, RecordedElevationGetsTheArgumentsAndTheInputAndReportsRefu
 
     m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 126");
     EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_CANCELLED);
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 127");
+    EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_NOT_AUTHENTICATED);
     m_sandbox->SetEnv("ZAVRO_ELEVATE", "exit 1");
     EXPECT_EQ(StartElevated("/opt/x/zavro-setup", {}), ERROR_ACCESS_DENIED);
+}
+
+// pkexec's own statuses, told from the elevated program's, which any other status is.
+TEST(ElevationHelperStatus, OnlyPkexecsOwnStatusesSayTheElevationFailed) {
+    EXPECT_EQ(ElevationHelperError(126), ERROR_CANCELLED);
+    EXPECT_EQ(ElevationHelperError(127), ERROR_NOT_AUTHENTICATED);
+    for (uint32_t status : {0u, 1u, 67u, 103u, 125u, 128u, 194u})
+        EXPECT_EQ(ElevationHelperError(status), ERROR_SUCCESS);
 }
 
 // pkexec itself needs a polkit agent; a stand-in with its protocol (become the program once
@@ -142,6 +152,10 @@ TEST_F(ElevationTest, PkexecStartIsSeenWhenItBecomesTheProgram) {
 
     ASSERT_TRUE(zavro::test::WriteFile(folder.Child("refuse"), ""));
     EXPECT_EQ(StartElevated(program, {}), ERROR_CANCELLED);
+
+    // No agent to ask for the password.
+    ASSERT_TRUE(zavro::test::WriteFile(folder.Child("bin/pkexec"), "#!/bin/sh\nexit 127\n"));
+    EXPECT_EQ(StartElevated(program, {}), ERROR_NOT_AUTHENTICATED);
 
     m_sandbox->SetEnv("PATH", folder.Child("empty"));
     EXPECT_EQ(StartElevated(program, {}), ERROR_FILE_NOT_FOUND);

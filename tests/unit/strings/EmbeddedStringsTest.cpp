@@ -96,10 +96,11 @@ TEST(EmbeddedStrings, HelpTextDocumentsEveryOption) {
         "\n/sven <vendor>\n    ",
         "\n/sver <version>\n    ",
         "\n/page <number>\n    ",
-        "\n/h\n    ",
+        "\n/h, /?, --help\n    ",
         "\n/u\n    ",
         "\n/ns\n    ",
         "\n/finish\n    ",
+        "\n/q\n    ",
     };
     for (const char* option : documented) {
         EXPECT_NE(help->find(option), std::string::npos) << option;
@@ -124,7 +125,9 @@ TEST(EmbeddedStrings, FormatTextsKeepTheirPlaceholdersInEveryLanguage) {
         std::vector<std::string> conversions;
     };
     std::vector<Case> cases = {
-        {183, {"%s", "%s"}}, {388, {"%s"}}, {391, {"%s"}}, {392, {"%s"}}, {393, {"%d"}}, {394, {"%s"}},
+        {183, {"%s", "%s"}}, {388, {"%s"}},       {391, {"%s"}},       {392, {"%s"}},       {393, {"%d"}},
+        {394, {"%s"}},       {520, {"%s", "%d"}}, {524, {"%s"}},       {525, {"%s"}},       {526, {"%s"}},
+        {527, {"%s"}},       {528, {"%s", "%s"}}, {529, {"%s", "%s"}}, {530, {"%s", "%s"}},
     };
     for (uint32_t id = 61856; id <= 61870; ++id) cases.push_back({id, {"%1"}});
 

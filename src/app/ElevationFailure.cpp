@@ -1,0 +1,49 @@
+#include "app/ElevationFailure.h"
+
+#include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
+#include "strings/MfcHelper.h"
+#include "strings/TextFormat.h"
+
+namespace zavro::app {
+
+namespace {
+
+constexpr uint32_t IDS_ELEVATION_CANCELLED = 521;
+constexpr uint32_t IDS_ELEVATION_NOT_AUTHENTICATED = 522;
+constexpr uint32_t IDS_ELEVATION_HELPER_MISSING = 523;
+constexpr uint32_t IDS_ELEVATION_FAILED = 524;
+
+std::string LoadString(uint32_t id) {
+    std::string text;
+    MfcHelper::LoadStringSafely(id, text);
+    return text;
+}
+
+// The system's text for the error, on one line.
+std::string SystemText(uint32_t error) {
+    std::string text = zavro::platform::FormatSystemMessage(error);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text.empty() ? "Error " + std::to_string(error) + "." : text;
+}
+
+}  // namespace
+
+ElevationFailure DescribeElevationFailure(uint32_t error, const std::string& why) {
+    using namespace zavro::platform;
+    switch (error) {
+        case ERROR_CANCELLED:
+            return {ERROR_INSTALL_USEREXIT, LoadString(IDS_ELEVATION_CANCELLED)};
+        case ERROR_NOT_AUTHENTICATED:
+            return {ERROR_INSTALL_FAILURE, LoadString(IDS_ELEVATION_NOT_AUTHENTICATED)};
+        case ERROR_FILE_NOT_FOUND:
+            if (why.empty()) return {ERROR_INSTALL_FAILURE, LoadString(IDS_ELEVATION_HELPER_MISSING)};
+            break;
+        default:
+            break;
+    }
+    return {ERROR_INSTALL_FAILURE, strings::FillPlaceholders(LoadString(IDS_ELEVATION_FAILED),
+                                                             {why.empty() ? SystemText(error) : why})};
+}
+
+}  // namespace zavro::app
