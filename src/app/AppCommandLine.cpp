@@ -14,6 +14,7 @@
 #include "app/ReminderKey.h"
 #include "app/UserMessage.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 namespace {
@@ -42,16 +43,6 @@ constexpr OptionKey kKeys[] = {
     {"F", CAppCommandLine::kFinish, false},
     {"Q", CAppCommandLine::kUnattended, false},
 };
-
-constexpr uint32_t IDS_HELP_TEXT = 144;
-constexpr uint32_t IDS_VENDOR_BETA = 373;
-constexpr uint32_t IDS_COMMAND_LINE_INVALID = 525;
-constexpr uint32_t IDS_UNKNOWN_OPTION = 526;
-constexpr uint32_t IDS_MISSING_VALUE = 527;
-constexpr uint32_t IDS_NOT_A_NUMBER = 528;
-constexpr uint32_t IDS_NOT_A_PORT = 529;
-constexpr uint32_t IDS_NOT_A_FULL_PATH = 530;
-constexpr uint32_t IDS_SEE_HELP = 531;
 
 constexpr uint32_t kExitInvalidCommandLine = 1639;
 

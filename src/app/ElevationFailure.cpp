@@ -3,16 +3,12 @@
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 namespace zavro::app {
 
 namespace {
-
-constexpr uint32_t IDS_ELEVATION_CANCELLED = 521;
-constexpr uint32_t IDS_ELEVATION_NOT_AUTHENTICATED = 522;
-constexpr uint32_t IDS_ELEVATION_HELPER_MISSING = 523;
-constexpr uint32_t IDS_ELEVATION_FAILED = 524;
 
 std::string LoadString(uint32_t id) {
     std::string text;

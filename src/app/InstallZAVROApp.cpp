@@ -22,6 +22,7 @@
 #include "platform/UiLanguage.h"
 #include "platform/VersionInfo.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/UiLanguageChoice.h"
 
 namespace {
@@ -31,14 +32,6 @@ constexpr const char* kContext = "CInstallZAVROApp::InitInstance";
 constexpr const char* kInstanceMutexName = "Local\\{20C239AB-7A8B-4F98-B403-DFAB8F891E2A}";
 constexpr unsigned kMessagePendingDelayMs = 20000;
 
-constexpr uint32_t IDS_DEFAULT_VERSION = 158;
-constexpr uint32_t IDS_REGISTRY_KEY = 167;
-constexpr uint32_t IDS_INSTALL_SUBFOLDER = 170;
-constexpr uint32_t IDS_OLE_FAILED = 174;
-constexpr uint32_t IDS_VENDOR = 370;
-constexpr uint32_t IDS_LANGUAGE_CODE = 374;
-constexpr uint32_t IDS_NEEDS_DISPLAY = 532;
-constexpr uint32_t IDS_APP_TITLE = 57344;
 constexpr int32_t kProductCodeBasic = 411;
 constexpr int kExitNoDisplay = 1;  // as for a display that cannot be reached
 

@@ -37,7 +37,7 @@ void MarkPromptShown();
 
 // "Ask Me Later": the reminder time becomes now + minutesText minutes, "RemindTime" and
 // "PromptShown" = 3 are written (skipped when the key cannot be created), and the time is returned.
-// minutesText is string 168 ("1440"); one that is not an unsigned decimal number, or 0, is a
+// minutesText is IDS_REMIND_MINUTES ("1440"); one that is not an unsigned decimal number, or 0, is a
 // programming error (std::invalid_argument).
 int64_t RemindLater(const std::string& minutesText, int64_t now = CurrentTime());
 

@@ -8,6 +8,7 @@
 #include "install/FailureCause.h"
 #include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 namespace zavro::app {
@@ -16,13 +17,6 @@ namespace {
 
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kContext = "UnattendedInstall";
-
-constexpr uint32_t IDS_SOFTWARE_NOT_DOWNLOADED = 448;
-constexpr uint32_t IDS_UNATTENDED_INSTALLED = 460;
-constexpr uint32_t IDS_UNATTENDED_RESTART = 461;
-constexpr uint32_t IDS_UNATTENDED_FAILED = 462;
-constexpr uint32_t IDS_UNATTENDED_UP_TO_DATE = 463;
-constexpr uint32_t IDS_UNATTENDED_DOWNGRADE = 464;
 
 // Nothing waits for a tick or a picture: the state machine moves on once a state's work is done.
 ProgressTiming UnattendedTiming() {

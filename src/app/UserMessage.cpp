@@ -6,14 +6,10 @@
 
 #include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 namespace zavro::app {
-
-namespace {
-constexpr uint32_t IDS_APP_TITLE = 57344;
-constexpr uint32_t IDS_FAILURE_WITH_EXIT_STATUS = 520;
-}  // namespace
 
 bool HasDisplay() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return false;

@@ -13,10 +13,9 @@
 #include "platform/KnownFolders.h"
 #include "platform/PrivateTempFolder.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 
 namespace {
-
-constexpr uint32_t IDS_INSTALLER_FAILURE_MARKER = 187;
 
 // The package's file name: after the last separator (either kind, as a path may come from a
 // command line written for the other system).

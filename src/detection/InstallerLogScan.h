@@ -11,8 +11,8 @@
 // its first character when it has none): their log is "CaldornZAVROInstaller.log" in the current folder.
 std::string InstallerLogPath(const std::string& packagePath, int32_t newProductCode);
 
-// Reads the installer's log line by line for the failure marker (string 187 of the language,
-// "Return value 3." in English). At the first marker line, out becomes the nearest of the three
+// Reads the installer's log line by line for the failure marker (IDS_INSTALLER_FAILURE_MARKER of the
+// language, "Return value 3." in English). At the first marker line, out becomes the nearest of the three
 // lines before it that contains "Error", else the third one before it, and the result is true.
 // False (out unchanged) when the log cannot be opened or has no marker line. A log that is not a
 // private file (PrivateTempFolder.h: not a link, belongs to root or this user, in folders nobody

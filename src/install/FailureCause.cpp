@@ -6,20 +6,10 @@
 #include "platform/Utf.h"
 #include "quorl/quorl.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 namespace {
-
-constexpr uint32_t IDS_NAME_NOT_RESOLVED = 540;
-constexpr uint32_t IDS_CONNECTION_REFUSED = 541;
-constexpr uint32_t IDS_CANNOT_CONNECT = 542;
-constexpr uint32_t IDS_HTTP_STATUS = 543;
-constexpr uint32_t IDS_TIMED_OUT = 544;
-constexpr uint32_t IDS_SECURE_CONNECTION = 545;
-constexpr uint32_t IDS_CONNECTION_BROKEN = 546;
-constexpr uint32_t IDS_REQUEST_FAILED = 547;
-constexpr uint32_t IDS_LOG_LOCATION = 548;
-constexpr uint32_t IDS_SERVICE_NOT_RUNNING = 549;
 
 constexpr uint32_t kTargetChars = 2048;
 constexpr uint32_t kDetailChars = 512;

@@ -17,14 +17,12 @@
 #include "platform/Utf.h"
 #include "quorl/quorl.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 
 namespace {
 
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr uint32_t kPathChars = 1024;
-// Messages for the error page when a download fails.
-constexpr uint32_t kProductFailureMessage = 403;
-constexpr uint32_t kDefinitionsFailureMessage = 384;
 
 // The HTTP layer's own error codes, the only ones with a text of their own.
 constexpr uint32_t kFirstHttpError = 12000;
@@ -99,8 +97,8 @@ void CInstallSteps::ReportUnexpectedFailure(const char* what) noexcept {
                   what);
         InstallStepsResult failure;
         failure.state = kStateFailed;
-        failure.errorText = LoadString(m_nMode == kInstallStepsDefinitions ? kDefinitionsFailureMessage
-                                                                           : kProductFailureMessage);
+        failure.errorText = LoadString(m_nMode == kInstallStepsDefinitions ? IDS_DEFINITIONS_NOT_LOADED
+                                                                           : IDS_INSTALLER_DOWNLOAD_FAILED);
         if (m_pPage) m_pPage->HandOver(failure);
     } catch (...) {
         // The page cannot be told: nothing more can be done on this thread.
@@ -108,18 +106,18 @@ void CInstallSteps::ReportUnexpectedFailure(const char* what) noexcept {
 }
 
 bool CInstallSteps::MIQUORLDownloadNow() {
-    return Download({"CInstallSteps::MIQUORLDownloadNow", "software", 161, m_settings.version,
-                     kStateProductDownloaded, kProductFailureMessage});
+    return Download({"CInstallSteps::MIQUORLDownloadNow", "software", IDS_SOFTWARE_PACKAGE,
+                     m_settings.version, kStateProductDownloaded, IDS_INSTALLER_DOWNLOAD_FAILED});
 }
 
 bool CInstallSteps::MIQUORLDownloadTDNow() {
-    return Download({"CInstallSteps::MIQUORLDownloadTDNow", "threat definitions", 173, "-2",
-                     kStateDefinitionsDownloaded, kDefinitionsFailureMessage});
+    return Download({"CInstallSteps::MIQUORLDownloadTDNow", "threat definitions", IDS_DEFINITIONS_PACKAGE,
+                     "-2", kStateDefinitionsDownloaded, IDS_DEFINITIONS_NOT_LOADED});
 }
 
 bool CInstallSteps::Download(const Package& package) {
     const std::u16string vendor = Wide(m_settings.vendor);
-    const std::u16string siteId = Wide(LoadString(160));
+    const std::u16string siteId = Wide(LoadString(IDS_SITE_ID));
     const std::u16string url = Wide(UpdateServiceAddress());
     const std::u16string language = Wide(m_settings.languageCode);
     const std::u16string packageName = Wide(LoadString(package.packageNameId));

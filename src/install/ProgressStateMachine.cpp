@@ -22,11 +22,14 @@
 #include "service/ClientUtils.h"
 #include "service/ServerConnection.h"
 #include "service/ServiceExistsEvent.h"
+#include "service/dbus/ServiceStatus.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 using zavro::platform::RegistryHive;
 using zavro::platform::RegistryKey;
+using namespace zavro::service::status;
 
 namespace {
 
@@ -35,39 +38,9 @@ constexpr const char* kOnTimer = "CPageProgress::OnTimer";
 constexpr const char* kProductKey = "Software\\VODUZad";
 constexpr size_t kPathChars = 260;
 
-// Stage texts.
-constexpr uint32_t IDS_APPLYING_DEFINITIONS = 149;
-constexpr uint32_t IDS_DOWNLOADING_SOFTWARE = 150;
-constexpr uint32_t IDS_DOWNLOADING_DEFINITIONS = 151;
-constexpr uint32_t IDS_INSTALLING_SOFTWARE = 152;
-constexpr uint32_t IDS_SCANNING_PROCESSES = 153;
-constexpr uint32_t IDS_DOWNLOADING_UPDATE = 156;
-constexpr uint32_t IDS_INSTALLING_UPDATE = 157;
-constexpr uint32_t IDS_FINISHING_INTERRUPTED = 550;
-// Messages for the error page.
-constexpr uint32_t IDS_CANNOT_RUN = 391;
-constexpr uint32_t IDS_CANNOT_CREATE = 392;
-constexpr uint32_t IDS_UNKNOWN_PROBLEM = 393;
-constexpr uint32_t IDS_INSTALLER_FAILED = 394;
-constexpr uint32_t IDS_DEFINITIONS_FAILED = 560;
-// Where the product keeps its configuration, below the machine's common application data.
-constexpr uint32_t IDS_COMPANY_FOLDER = 142;
-constexpr uint32_t IDS_FORMER_COMPANY_FOLDER = 185;
-constexpr uint32_t IDS_FORMER_COMPANY_SHORT = 186;
-
 constexpr uint32_t kExitSuccess = 0;
 constexpr uint32_t kExitRestartRequired = 3010;
 constexpr uint32_t kExitInstallFailure = 1603;
-
-// Scanner states that mean the scan still runs.
-bool ScanStillRunning(int32_t state) {
-    return (state >= 0 && state <= 7) || state == 108 || state == 109 || state == 114 || state == 117 ||
-           state == 118;
-}
-
-bool ScanSucceeded(int32_t state) {
-    return state == 107 || state == 111;
-}
 
 bool Exists(const std::string& path) {
     return ::access(path.c_str(), F_OK) == 0;
@@ -570,24 +543,24 @@ void CProgressStateMachine::OnThreatDefUpdateCB() {
         return VersionNumber(version);
     };
     switch (m_nDefsStatus) {
-        case 0:
+        case kMergeProgress:
             if (m_nDefsPackageCount != 0)
                 ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, "Applying definitions package [%d] of [%d].",
                           m_nDefsPackageIndex, m_nDefsPackageCount);
             break;
-        case 1:
-        case 6:
-        case 99: {
+        case kMergeRefused:
+        case kMergeCopyFailed:
+        case kMergeFailed: {
             const int32_t version = localVersion();
             ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, "Update Failed.");
             QMetaObject::invokeMethod(
                 this, [this, version] { OnThreatDefUpdateCompleteCB(version, false); }, Qt::QueuedConnection);
             break;
         }
-        case 3:
+        case kMergeNothingNewer:
             ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, "No update available. Definitions are up to date.");
             [[fallthrough]];
-        case 2: {
+        case kMergeComplete: {
             const int32_t version = localVersion();
             bool fresh = false;
             ClientUtils::AreDefsFresh(fresh);

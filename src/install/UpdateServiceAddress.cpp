@@ -3,12 +3,12 @@
 #include "log/ClientLog.h"
 #include "platform/Registry.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 
 namespace {
 
 constexpr const char* kPolicyKey = "Software\\Policies\\Ostrel Software\\ZAVRO";
 constexpr const char* kPolicyValue = "UpdateServiceURL";
-constexpr uint32_t kServiceUrlString = 172;
 
 }  // namespace
 
@@ -22,7 +22,7 @@ std::string UpdateServiceAddress() {
                   "The update service address %s is set by policy.", address.c_str());
         return address;
     }
-    MfcHelper::LoadStringSafely(kServiceUrlString, address);
+    MfcHelper::LoadStringSafely(IDS_SERVICE_URL, address);
     ClientLog(LOG_LEVEL_TRACE, "InstallZAVRO", "UpdateServiceAddress", "The update service address is %s.",
               address.c_str());
     return address;

@@ -4,16 +4,12 @@
 
 #include "platform/UiLanguage.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/StringTable.h"
 
 namespace zavro::strings {
 
 namespace {
-
-constexpr uint32_t IDS_LANGUAGE_CODE = 374;
-constexpr uint32_t IDS_LANGUAGE_CODE_GERMAN = 375;
-constexpr uint32_t IDS_LANGUAGE_CODE_ITALIAN = 376;
-constexpr uint32_t IDS_LANGUAGE_CODE_PORTUGUESE = 377;
 
 std::string NeutralText(uint32_t id) {
     std::string text;

@@ -6,12 +6,9 @@
 #include <QStyleOptionFocusRect>
 
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 #include "wizard/WizardServices.h"
-
-namespace {
-constexpr uint32_t IDS_NO_BROWSER = 562;
-}  // namespace
 
 CHyperlink::CHyperlink(QWidget* parent) : QAbstractButton(parent) {
     setCursor(Qt::PointingHandCursor);

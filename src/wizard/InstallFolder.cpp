@@ -8,6 +8,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
+#include "strings/StringIds.h"
 
 namespace zavro::wizard {
 
@@ -29,22 +30,6 @@ constexpr uint32_t ERROR_NEGATIVE_SEEK = 131;
 constexpr uint32_t ERROR_SEEK_ON_DEVICE = 132;
 constexpr uint32_t ERROR_DIR_NOT_ROOT = 144;
 constexpr uint32_t ERROR_DIRECTORY = 267;
-
-// The file-error messages, by kind.
-constexpr uint32_t IDS_FILE_GENERIC = 61857;
-constexpr uint32_t IDS_FILE_NOT_FOUND = 61858;
-constexpr uint32_t IDS_FILE_BAD_PATH = 61859;
-constexpr uint32_t IDS_FILE_TOO_MANY_OPEN = 61860;
-constexpr uint32_t IDS_FILE_ACCESS_DENIED = 61861;
-constexpr uint32_t IDS_FILE_INVALID = 61862;
-constexpr uint32_t IDS_FILE_REMOVE_CURRENT = 61863;
-constexpr uint32_t IDS_FILE_DIRECTORY_FULL = 61864;
-constexpr uint32_t IDS_FILE_BAD_SEEK = 61865;
-constexpr uint32_t IDS_FILE_HARD_IO = 61866;
-constexpr uint32_t IDS_FILE_SHARING = 61867;
-constexpr uint32_t IDS_FILE_LOCKING = 61868;
-constexpr uint32_t IDS_FILE_DISK_FULL = 61869;
-constexpr uint32_t IDS_FILE_END_OF_FILE = 61870;
 
 std::string Clean(const std::string& path) {
     return QDir::cleanPath(QString::fromStdString(path)).toStdString();

@@ -7,6 +7,7 @@
 #include "app/InstallZAVROApp.h"
 #include "app/PagePictures.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "wizard/PageError.h"
 #include "wizard/PageFinish.h"
 #include "wizard/PageLicense.h"
@@ -19,8 +20,6 @@
 #include "wizard/WizardStyle.h"
 
 namespace {
-constexpr uint32_t IDS_PRODUCT_BASIC = 146;
-constexpr uint32_t IDS_PRODUCT_FULL = 162;
 constexpr int32_t kProductCodeFull = 405;
 
 // Registration order: a declining page passes the turn to the one after it.

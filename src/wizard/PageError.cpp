@@ -4,6 +4,7 @@
 
 #include "app/InstallZAVROApp.h"
 #include "app/PagePictures.h"
+#include "strings/StringIds.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/TransControl.h"
@@ -15,7 +16,6 @@ constexpr int IDC_PICTURE = 1123;
 constexpr int IDC_MESSAGE = 1124;
 constexpr int IDC_HIDDEN = 1121;
 constexpr int IDC_SUPPORT = 1122;
-constexpr uint32_t IDS_SUPPORT_ADDRESS = 184;
 constexpr int kColumnLeft = 240;
 }  // namespace
 

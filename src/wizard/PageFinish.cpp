@@ -8,6 +8,7 @@
 #include "app/PagePictures.h"
 #include "log/ClientLog.h"
 #include "platform/Registry.h"
+#include "strings/StringIds.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/PageProgress.h"
@@ -23,9 +24,6 @@ constexpr int IDC_JOIN = 1073;
 constexpr int IDC_JOIN_TEXT = 1074;
 constexpr int IDC_EXPLORE = 1077;
 constexpr int IDC_INFORMATION = 1078;
-constexpr uint32_t IDS_INSTALLED = 148;
-constexpr uint32_t IDS_UPDATED = 171;
-constexpr uint32_t IDS_CLOSE = 382;
 constexpr const char* kProductKey = "SOFTWARE\\VODUZad";
 constexpr const char* kInstallDirValue = "INSTALLDIR";
 constexpr const char* kUserInterfaceProgram = "tqamui";

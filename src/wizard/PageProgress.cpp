@@ -11,6 +11,7 @@
 #include "install/PostInstallConfiguration.h"
 #include "log/ClientLog.h"
 #include "service/ServerConnection.h"
+#include "strings/StringIds.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/PageError.h"
 #include "wizard/TransControl.h"
@@ -21,16 +22,6 @@ constexpr int IDC_SECOND_LINE = 1051;
 constexpr int IDC_PICTURE = 1052;
 constexpr int IDC_PROGRESS = 1053;
 constexpr int IDC_STAGE = 1054;
-constexpr uint32_t IDS_DOWNLOADING_SOFTWARE = 150;
-constexpr uint32_t IDS_DOWNLOADING_UPDATE = 156;
-// The error page's texts: good news when there was nothing newer, else the problem.
-constexpr uint32_t IDS_GOOD_NEWS = 396;
-constexpr uint32_t IDS_UP_TO_DATE = 397;
-constexpr uint32_t IDS_CHECK_PERIODICALLY = 398;
-constexpr uint32_t IDS_THERE_IS_A_PROBLEM = 399;
-constexpr uint32_t IDS_CANNOT_CONTINUE = 402;
-constexpr uint32_t IDS_SOFTWARE_NOT_DOWNLOADED = 448;
-constexpr uint32_t IDS_TRY_AGAIN_LATER = 449;
 constexpr size_t kFirstSlide = 2;
 }  // namespace
 

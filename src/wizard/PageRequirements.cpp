@@ -9,6 +9,7 @@
 #include "install/UpdateServiceAddress.h"
 #include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/ShellHelper.h"
@@ -22,8 +23,6 @@ constexpr int IDC_PICTURE = 1128;
 constexpr int IDC_CLOSING_LINE = 1132;
 constexpr int IDC_SUPPORT = 1122;
 constexpr int IDC_CLOSE = 1131;
-constexpr uint32_t IDS_SUPPORT_ADDRESS = 184;
-constexpr uint32_t IDS_DEFAULT_VERSION = 158;
 constexpr int32_t kProductCodeFull = 405;
 
 constexpr int kColumnLeft = 250;

@@ -7,6 +7,7 @@
 #include "app/RestartContinuation.h"
 #include "platform/LastError.h"
 #include "platform/MachineRestart.h"
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
@@ -21,11 +22,6 @@ constexpr int IDC_NOTE = 1059;
 constexpr int IDC_ADVICE = 1057;
 constexpr int IDC_RESTART = 1060;
 constexpr int IDC_LATER = 1061;
-constexpr uint32_t IDS_RESTART_INSTALL = 159;
-constexpr uint32_t IDS_RESTART_UPDATE = 163;
-constexpr uint32_t IDS_RESTART_FAILED = 143;
-constexpr uint32_t IDS_APP_TITLE = 57344;
-constexpr uint32_t IDS_UNKNOWN_ERROR = 561;
 constexpr int kEndRestart = 1;
 constexpr int kColumnLeft = 240;
 

@@ -8,6 +8,7 @@
 #include "app/ReminderKey.h"
 #include "platform/Elevation.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/TransControl.h"
@@ -20,8 +21,6 @@ constexpr int IDC_PICTURE = 1106;
 constexpr int IDC_CHOICE = 1107;
 constexpr int IDC_LATER = 1126;
 constexpr int IDC_MORE = 1108;
-constexpr uint32_t IDS_UPDATE_INFORMATION = 169;
-constexpr uint32_t IDS_REMIND_MINUTES = 168;
 constexpr int kEndRelaunched = 1019;
 constexpr int32_t kStartOnLicense = 2;
 }  // namespace

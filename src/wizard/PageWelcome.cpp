@@ -10,6 +10,7 @@
 #include "app/PagePictures.h"
 #include "log/ClientLog.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/TransControl.h"
@@ -24,8 +25,6 @@ constexpr int IDC_BROWSE = 1016;
 constexpr int IDC_FOLDER = 1017;
 constexpr int IDC_REVERT = 1018;
 constexpr int IDC_CHANGE_LINK = 1019;
-constexpr uint32_t IDS_BROWSE_TITLE = 145;
-constexpr uint32_t IDS_INSTALL_SUBFOLDER = 170;
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kCommitContext = "CPageWelcome::_CommitChanges";
 

@@ -5,13 +5,13 @@
 
 #include "app/InstallZAVROApp.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "wizard/DialogTexts.h"
 #include "wizard/TransControl.h"
 #include "wizard/WizardStyle.h"
 
 namespace {
 constexpr uint32_t IDD_POPUP_RAVENRING = 110;
-constexpr uint32_t IDS_RAVENRING_DESCRIPTION = 164;
 constexpr int kWidth = 450;
 constexpr int kHeight = 380;
 

@@ -1,5 +1,6 @@
 #include "wizard/RequirementNotices.h"
 
+#include "strings/StringIds.h"
 #include "strings/TextFormat.h"
 
 namespace zavro::wizard {
@@ -7,20 +8,6 @@ namespace zavro::wizard {
 using zavro::strings::FillPlaceholders;
 
 namespace {
-constexpr uint32_t IDS_BEFORE_CONTINUING = 386;
-constexpr uint32_t IDS_BEFORE_CONTINUING_2 = 405;
-constexpr uint32_t IDS_DOWNGRADE_LINE = 385;
-constexpr uint32_t IDS_DOWNGRADE_TEXT = 182;
-constexpr uint32_t IDS_UPGRADE_LINE = 388;
-constexpr uint32_t IDS_UPGRADE_TEXT = 183;
-constexpr uint32_t IDS_INCOMPATIBLES_LINE = 389;
-constexpr uint32_t IDS_INCOMPATIBLES_CLOSING = 390;
-constexpr uint32_t IDS_NO_INTERNET_LINE = 400;
-constexpr uint32_t IDS_NO_INTERNET_TEXT = 401;
-constexpr uint32_t IDS_PRODUCT_BASIC = 146;
-constexpr uint32_t IDS_PRODUCT_FULL = 162;
-// The sibling product's name has no string of its own: its upgrade notice names nothing.
-constexpr uint32_t IDS_PRODUCT_SIBLING = 387;
 constexpr int32_t kProductCodeSibling = 410;
 constexpr int32_t kProductCodeBasic = 411;
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/InstallZAVROApp.h"
 #include "app/PagePictures.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 #include "wizard/DialogTexts.h"
 #include "wizard/Hyperlink.h"
 #include "wizard/StackedDialog.h"
@@ -17,8 +18,6 @@
 #include "wizard/WizardStyle.h"
 
 namespace {
-constexpr uint32_t IDS_CANCEL_INSTALL = 379;
-constexpr uint32_t IDS_CANCEL_UPDATE = 381;
 constexpr int32_t kProductCodeFull = 405;
 constexpr int kButtonGap = 12;
 constexpr int kMinimumButtonWidth = 120;

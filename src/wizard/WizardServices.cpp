@@ -11,12 +11,11 @@
 #include "platform/ErrorCodes.h"
 #include "platform/Process.h"
 #include "strings/MfcHelper.h"
+#include "strings/StringIds.h"
 
 namespace zavro::wizard {
 
 namespace {
-
-constexpr uint32_t IDS_APP_TITLE = 57344;
 
 int ShowMessageBox(const MessageBoxRequest& request) {
     std::string title;

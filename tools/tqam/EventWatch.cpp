@@ -7,6 +7,9 @@
 #include "service/ClientUtils.h"
 #include "service/ServerConnection.h"
 #include "service/SinkCoupler.h"
+#include "service/dbus/ServiceStatus.h"
+
+using namespace zavro::service::status;
 
 namespace {
 
@@ -45,11 +48,6 @@ private:
     std::string m_detail;
 };
 
-bool ScanStillRunning(int32_t state) {
-    return (state >= 0 && state <= 7) || state == 108 || state == 109 || state == 114 || state == 117 ||
-           state == 118;
-}
-
 class ScanPrinter : public CTQScanControlEventsSinkImpl {
 public:
     explicit ScanPrinter(Waiter& waiter) : m_waiter(waiter) {}
@@ -57,7 +55,7 @@ public:
         std::printf("scan state %d%s\n", state, flag ? " (final)" : "");
         std::fflush(stdout);
         if (ScanStillRunning(state)) return;
-        if (state == 107 || state == 111)
+        if (ScanSucceeded(state))
             m_waiter.End(WatchResult::Succeeded);
         else
             m_waiter.End(WatchResult::Failed, "the scan ended with state " + std::to_string(state));
@@ -84,20 +82,20 @@ public:
     explicit DefinitionsPrinter(Waiter& waiter) : m_waiter(waiter) {}
     void ThreatDefMergeCB(int32_t, int32_t status, int32_t count, int32_t index) override {
         switch (status) {
-            case 0:
+            case kMergeProgress:
                 std::printf("definitions progress: package %d of %d\n", index, count);
                 break;
-            case 2:
+            case kMergeComplete:
                 std::printf("definitions applied\n");
                 m_waiter.End(WatchResult::Succeeded);
                 break;
-            case 3:
+            case kMergeNothingNewer:
                 std::printf("definitions up to date: nothing newer\n");
                 m_waiter.End(WatchResult::Succeeded);
                 break;
-            case 1:
-            case 6:
-            case 99:
+            case kMergeRefused:
+            case kMergeCopyFailed:
+            case kMergeFailed:
                 std::printf("definitions update failed (status %d)\n", status);
                 m_waiter.End(WatchResult::Failed,
                              "the service reported merge status " + std::to_string(status));

@@ -12,8 +12,10 @@
 #include "lmx/Serialization.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
+#include "service/dbus/ServiceStatus.h"
 
 using namespace zavro::platform;
+using namespace zavro::service::status;
 
 CScanControlObject::CScanControlObject()
     : CConfigObject("ScanControl", ConfigKind::Scan), m_sinks("ScanControl") {
@@ -53,7 +55,7 @@ void CScanControlObject::Scan(int kind) {
     m_stop = false;
     // The caller has its answer before the first event is sent.
     QMetaObject::invokeMethod(
-        this, [this] { SendState(kStateStarting, false); }, Qt::QueuedConnection);
+        this, [this] { SendState(kScanStarting, false); }, Qt::QueuedConnection);
     m_worker = std::thread([this, options] {
         ScanProgress result;
         auto progress = [this](const ScanProgress& now) {
@@ -61,7 +63,7 @@ void CScanControlObject::Scan(int kind) {
                 this, [this, now] { SendDetails(now); }, Qt::QueuedConnection);
         };
         QMetaObject::invokeMethod(
-            this, [this] { SendState(kStateScanning, false); }, Qt::QueuedConnection);
+            this, [this] { SendState(kScanScanning, false); }, Qt::QueuedConnection);
         bool ok = false;
         try {
             ok = RunProcessScan(options, progress, m_stop, result);
@@ -108,7 +110,7 @@ void CScanControlObject::Finish(bool ok, const ScanProgress& r) {
     // Recorded before the end is announced, so that whoever reads the configuration on the
     // announcement finds this scan in it.
     if (ok) RecordLastScan(2);
-    SendState(ok ? kStateFinished : kStateFailed, true);
+    SendState(ok ? kScanFinished : kScanFailed, true);
 }
 
 void CScanControlObject::RecordLastScan(int32_t kind) {

@@ -1,7 +1,7 @@
 #pragma once
 // /com/ostrel/TQAM/ScanControl: the scan configuration and the running-process scan, reported
-// to the advised sinks with the scanner states the installer reads: 0 starting, 108 scanning
-// processes, 107 finished, 10 failed.
+// to the advised sinks with the scanner states of service/dbus/ServiceStatus.h: kScanStarting,
+// kScanScanning while the processes are scanned, then kScanFinished or kScanFailed.
 
 #include <QDBusObjectPath>
 #include <QString>
@@ -15,11 +15,6 @@
 class CScanControlObject : public CConfigObject {
     Q_OBJECT
 public:
-    static constexpr int32_t kStateStarting = 0;
-    static constexpr int32_t kStateScanning = 108;
-    static constexpr int32_t kStateFinished = 107;
-    static constexpr int32_t kStateFailed = 10;
-
     CScanControlObject();
     ~CScanControlObject() override;
 

@@ -13,17 +13,12 @@
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 #include "quorl/tqte.h"
+#include "service/dbus/ServiceStatus.h"
 
 using namespace zavro::platform;
+using namespace zavro::service::status;
 
 namespace {
-
-constexpr int32_t kMergeProgress = 0;
-constexpr int32_t kMergeRefused = 1;
-constexpr int32_t kMergeComplete = 2;
-constexpr int32_t kMergeNothingNewer = 3;
-constexpr int32_t kMergeCopyFailed = 6;
-constexpr int32_t kMergeFailed = 99;
 
 // The catalog's modification time; false when there is none.
 bool CatalogTime(time_t& when) {

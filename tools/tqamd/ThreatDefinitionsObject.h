@@ -2,9 +2,8 @@
 // /com/ostrel/TQAM/ThreatDefinitions: the local definitions (version from the engine, date and
 // freshness from the engine's catalog, Definitions/CatID.vdx in the install folder) and the
 // merge of a definitions package through the engine, reported to the advised sinks with
-// ThreatDefMergeCB: status 0 progress (count, index), 2 complete, 3 nothing newer, 1 the
-// package does not apply (or a client held the update back), 6 the new definitions could not
-// be put in place, 99 any other failure (no engine among them).
+// ThreatDefMergeCB and the statuses of service/dbus/ServiceStatus.h (a missing engine is
+// kMergeFailed).
 
 #include <QDBusObjectPath>
 #include <QString>
