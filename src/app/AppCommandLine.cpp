@@ -93,12 +93,6 @@ bool EqualsIgnoringCase(const std::string& text, const char* word) {
     return text.size() == std::char_traits<char>::length(word) && StartsWithIgnoringCase(text, word);
 }
 
-std::string LoadString(uint32_t id) {
-    std::string text;
-    MfcHelper::LoadStringSafely(id, text);
-    return text;
-}
-
 bool TakesValue(int32_t option) {
     for (const auto& key : kKeys) {
         if (key.option == option) return key.takesValue;
@@ -296,21 +290,22 @@ std::string CAppCommandLine::ProblemText() const {
             break;
     }
     const std::string problem =
-        zavro::strings::FillPlaceholders(LoadString(id), {m_strProblemOption, m_strProblemValue});
-    return zavro::strings::FillPlaceholders(LoadString(IDS_COMMAND_LINE_INVALID), {problem});
+        zavro::strings::FillPlaceholders(MfcHelper::LoadText(id), {m_strProblemOption, m_strProblemValue});
+    return zavro::strings::FillPlaceholders(MfcHelper::LoadText(IDS_COMMAND_LINE_INVALID), {problem});
 }
 
 bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     if (m_bHelp) {
-        zavro::app::ShowUserMessage(LoadString(IDS_HELP_TEXT), zavro::app::UserMessageIcon::Question);
+        zavro::app::ShowUserMessage(MfcHelper::LoadText(IDS_HELP_TEXT),
+                                    zavro::app::UserMessageIcon::Question);
         return false;
     }
     if (!IsValid()) {
         if (m_bUnattended) {
-            zavro::app::PrintFailureLine(ProblemText() + " " + LoadString(IDS_SEE_HELP),
+            zavro::app::PrintFailureLine(ProblemText() + " " + MfcHelper::LoadText(IDS_SEE_HELP),
                                          kExitInvalidCommandLine);
         } else {
-            zavro::app::ShowUserMessage(ProblemText() + "\n\n" + LoadString(IDS_HELP_TEXT),
+            zavro::app::ShowUserMessage(ProblemText() + "\n\n" + MfcHelper::LoadText(IDS_HELP_TEXT),
                                         zavro::app::UserMessageIcon::Exclamation);
         }
         app.m_nExitCode = kExitInvalidCommandLine;

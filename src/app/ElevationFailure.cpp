@@ -10,12 +10,6 @@ namespace zavro::app {
 
 namespace {
 
-std::string LoadString(uint32_t id) {
-    std::string text;
-    MfcHelper::LoadStringSafely(id, text);
-    return text;
-}
-
 // The system's text for the error, on one line.
 std::string SystemText(uint32_t error) {
     std::string text = zavro::platform::FormatSystemMessage(error);
@@ -29,16 +23,17 @@ ElevationFailure DescribeElevationFailure(uint32_t error, const std::string& why
     using namespace zavro::platform;
     switch (error) {
         case ERROR_CANCELLED:
-            return {ERROR_INSTALL_USEREXIT, LoadString(IDS_ELEVATION_CANCELLED)};
+            return {ERROR_INSTALL_USEREXIT, MfcHelper::LoadText(IDS_ELEVATION_CANCELLED)};
         case ERROR_NOT_AUTHENTICATED:
-            return {ERROR_INSTALL_FAILURE, LoadString(IDS_ELEVATION_NOT_AUTHENTICATED)};
+            return {ERROR_INSTALL_FAILURE, MfcHelper::LoadText(IDS_ELEVATION_NOT_AUTHENTICATED)};
         case ERROR_FILE_NOT_FOUND:
-            if (why.empty()) return {ERROR_INSTALL_FAILURE, LoadString(IDS_ELEVATION_HELPER_MISSING)};
+            if (why.empty())
+                return {ERROR_INSTALL_FAILURE, MfcHelper::LoadText(IDS_ELEVATION_HELPER_MISSING)};
             break;
         default:
             break;
     }
-    return {ERROR_INSTALL_FAILURE, strings::FillPlaceholders(LoadString(IDS_ELEVATION_FAILED),
+    return {ERROR_INSTALL_FAILURE, strings::FillPlaceholders(MfcHelper::LoadText(IDS_ELEVATION_FAILED),
                                                              {why.empty() ? SystemText(error) : why})};
 }
 

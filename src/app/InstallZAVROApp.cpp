@@ -41,12 +41,6 @@ constexpr const char* kResourcesFailed =
 
 CInstallZAVROApp* g_app = nullptr;
 
-std::string LoadString(uint32_t id) {
-    std::string text;
-    MfcHelper::LoadStringSafely(id, text);
-    return text;
-}
-
 // A folder name from the string table ("Ostrel Software\ZAVRO") as a path below base.
 std::string AppendPath(const std::string& base, std::string relative) {
     for (char& c : relative) {
@@ -174,7 +168,8 @@ bool CInstallZAVROApp::TakeInstanceMutex() {
 bool CInstallZAVROApp::InitializeOle() {
     using namespace zavro::platform;
     if (FAILED(OleInitialize())) {
-        zavro::app::ShowUserMessage(LoadString(IDS_OLE_FAILED), zavro::app::UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(MfcHelper::LoadText(IDS_OLE_FAILED),
+                                    zavro::app::UserMessageIcon::Exclamation);
         return false;
     }
     m_bOleInitialized = true;
@@ -184,7 +179,7 @@ bool CInstallZAVROApp::InitializeOle() {
 }
 
 void CInstallZAVROApp::PrepareProfile() {
-    m_profile.SetRegistryKey(LoadString(IDS_REGISTRY_KEY), LoadString(IDS_APP_TITLE));
+    m_profile.SetRegistryKey(MfcHelper::LoadText(IDS_REGISTRY_KEY), MfcHelper::LoadText(IDS_APP_TITLE));
     m_profile.LoadStdProfileSettings(4);
     m_profile.SetSettingsBase("Settings");
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance())) {
@@ -207,13 +202,13 @@ bool CInstallZAVROApp::PreparePathsAndFonts() {
 
     auto programFiles = KnownFolderPath(KnownFolder::ProgramFiles);
     if (!programFiles) return false;
-    m_strDefaultInstallDir = AppendPath(*programFiles, LoadString(IDS_INSTALL_SUBFOLDER));
+    m_strDefaultInstallDir = AppendPath(*programFiles, MfcHelper::LoadText(IDS_INSTALL_SUBFOLDER));
     m_strInstallDir = m_strDefaultInstallDir;
 
-    m_strVersion = LoadString(IDS_DEFAULT_VERSION);
+    m_strVersion = MfcHelper::LoadText(IDS_DEFAULT_VERSION);
     m_nNewProductCode = kProductCodeBasic;
-    m_strVendor = LoadString(IDS_VENDOR);
-    m_strLanguageCode = LoadString(IDS_LANGUAGE_CODE);
+    m_strVendor = MfcHelper::LoadText(IDS_VENDOR);
+    m_strLanguageCode = MfcHelper::LoadText(IDS_LANGUAGE_CODE);
     return true;
 }
 
@@ -237,7 +232,8 @@ bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments
     commandLine.ParseCommandLine(arguments);
     // A wizard nobody can see would wait for ever: say so before the command line changes anything.
     if (m_bNoDisplay && commandLine.IsValid() && !commandLine.m_bHelp && !commandLine.m_bUnattended) {
-        zavro::app::ShowUserMessage(LoadString(IDS_NEEDS_DISPLAY), zavro::app::UserMessageIcon::Exclamation);
+        zavro::app::ShowUserMessage(MfcHelper::LoadText(IDS_NEEDS_DISPLAY),
+                                    zavro::app::UserMessageIcon::Exclamation);
         m_nExitCode = kExitNoDisplay;
         return false;
     }

@@ -14,12 +14,6 @@ namespace {
 constexpr uint32_t kTargetChars = 2048;
 constexpr uint32_t kDetailChars = 512;
 
-std::string ThreadString(uint32_t id) {
-    std::string text;
-    MfcHelper::LoadStringSafely(id, text);
-    return text;
-}
-
 std::string LanguageString(uint16_t language, uint32_t id) {
     std::string text;
     if (!LoadStringForLanguage(language, id, text)) LoadStringForLanguage(1033, id, text);
@@ -40,23 +34,23 @@ std::string DownloadFailureCause() {
     using zavro::strings::FillPlaceholders;
     switch (kind) {
         case QUORL_FAILURE_NAME_NOT_RESOLVED:
-            return FillPlaceholders(ThreadString(IDS_NAME_NOT_RESOLVED), {where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_NAME_NOT_RESOLVED), {where});
         case QUORL_FAILURE_CONNECTION_REFUSED:
-            return FillPlaceholders(ThreadString(IDS_CONNECTION_REFUSED), {where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_CONNECTION_REFUSED), {where});
         case QUORL_FAILURE_CANNOT_CONNECT:
-            return FillPlaceholders(ThreadString(IDS_CANNOT_CONNECT), {where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_CANNOT_CONNECT), {where});
         case QUORL_FAILURE_HTTP_STATUS: {
             const std::string answer = std::to_string(status) + (words.empty() ? "" : " " + words);
-            return FillPlaceholders(ThreadString(IDS_HTTP_STATUS), {answer, where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_HTTP_STATUS), {answer, where});
         }
         case QUORL_FAILURE_TIMED_OUT:
-            return FillPlaceholders(ThreadString(IDS_TIMED_OUT), {where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_TIMED_OUT), {where});
         case QUORL_FAILURE_SECURE_CONNECTION:
-            return FillPlaceholders(ThreadString(IDS_SECURE_CONNECTION), {where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_SECURE_CONNECTION), {where});
         case QUORL_FAILURE_CONNECTION_BROKEN:
-            return FillPlaceholders(ThreadString(IDS_CONNECTION_BROKEN), {where});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_CONNECTION_BROKEN), {where});
         default:
-            return FillPlaceholders(ThreadString(IDS_REQUEST_FAILED), {where, words});
+            return FillPlaceholders(MfcHelper::LoadText(IDS_REQUEST_FAILED), {where, words});
     }
 }
 

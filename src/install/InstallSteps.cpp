@@ -32,12 +32,6 @@ std::u16string Wide(const std::string& text) {
     return zavro::platform::Utf8ToUtf16(text);
 }
 
-std::string LoadString(uint32_t id) {
-    std::string text;
-    MfcHelper::LoadStringSafely(id, text);
-    return text;
-}
-
 // wcstol's reading: leading digits after optional blanks and sign; anything else gives 0.
 int32_t PortNumber(const std::string& text) {
     const std::wstring wide(text.begin(), text.end());
@@ -97,8 +91,8 @@ void CInstallSteps::ReportUnexpectedFailure(const char* what) noexcept {
                   what);
         InstallStepsResult failure;
         failure.state = kStateFailed;
-        failure.errorText = LoadString(m_nMode == kInstallStepsDefinitions ? IDS_DEFINITIONS_NOT_LOADED
-                                                                           : IDS_INSTALLER_DOWNLOAD_FAILED);
+        failure.errorText = MfcHelper::LoadText(
+            m_nMode == kInstallStepsDefinitions ? IDS_DEFINITIONS_NOT_LOADED : IDS_INSTALLER_DOWNLOAD_FAILED);
         if (m_pPage) m_pPage->HandOver(failure);
     } catch (...) {
         // The page cannot be told: nothing more can be done on this thread.
@@ -117,10 +111,10 @@ bool CInstallSteps::MIQUORLDownloadTDNow() {
 
 bool CInstallSteps::Download(const Package& package) {
     const std::u16string vendor = Wide(m_settings.vendor);
-    const std::u16string siteId = Wide(LoadString(IDS_SITE_ID));
+    const std::u16string siteId = Wide(MfcHelper::LoadText(IDS_SITE_ID));
     const std::u16string url = Wide(UpdateServiceAddress());
     const std::u16string language = Wide(m_settings.languageCode);
-    const std::u16string packageName = Wide(LoadString(package.packageNameId));
+    const std::u16string packageName = Wide(MfcHelper::LoadText(package.packageNameId));
     const std::string folder = GetDownloadFolder();
     const std::u16string downloadFolder = Wide(folder);
     const std::u16string appVersion = Wide(m_settings.version);
@@ -135,7 +129,7 @@ bool CInstallSteps::Download(const Package& package) {
                   why.c_str());
         InstallStepsResult refused;
         refused.state = kStateFailed;
-        refused.errorText = LoadString(package.failureMessageId);
+        refused.errorText = MfcHelper::LoadText(package.failureMessageId);
         if (m_pPage) m_pPage->HandOver(refused);
         return false;
     }
@@ -185,7 +179,7 @@ bool CInstallSteps::Download(const Package& package) {
         } else if (httpStatus != 200 && httpStatus != 503) {
             ClientLog(LOG_LEVEL_TRACE, kSystem, package.context, "%s", HttpStatusText(httpStatus).c_str());
         }
-        handOver.errorText = LoadString(package.failureMessageId);
+        handOver.errorText = MfcHelper::LoadText(package.failureMessageId);
         // An untrusted manifest is no network trouble: the user is told what it was. Otherwise
         // the transfer's own cause, when it knows one, goes on a line of its own.
         if (const std::string refusal = TakeManifestRefusal(); !refusal.empty()) {

@@ -51,12 +51,6 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string NeutralString(uint32_t id) {
-    std::string text;
-    MfcHelper::LoadStringSafely(id, text);
-    return text;
-}
-
 // wcstol's reading of a version text: leading digits, else 0.
 int32_t VersionNumber(const std::string& text) {
     const std::wstring wide(text.begin(), text.end());
@@ -332,11 +326,11 @@ void CProgressStateMachine::InstallSucceeded(uint32_t exitCode) {
         zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::CommonAppData);
     std::string configFolder;
     if (commonAppData) {
-        configFolder = *commonAppData + "/" + NeutralString(IDS_COMPANY_FOLDER);
+        configFolder = *commonAppData + "/" + MfcHelper::LoadText(IDS_COMPANY_FOLDER);
         if (!Exists(configFolder))
-            configFolder = *commonAppData + "/" + NeutralString(IDS_FORMER_COMPANY_FOLDER);
+            configFolder = *commonAppData + "/" + MfcHelper::LoadText(IDS_FORMER_COMPANY_FOLDER);
         if (!Exists(configFolder))
-            configFolder = *commonAppData + "/" + NeutralString(IDS_FORMER_COMPANY_SHORT);
+            configFolder = *commonAppData + "/" + MfcHelper::LoadText(IDS_FORMER_COMPANY_SHORT);
         configFolder += "/AntiMalware";
         ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "Looking for Configs in: %s", configFolder.c_str());
         scanConfigMissing = !Exists(configFolder + "/ScanConfig.xml");

@@ -18,6 +18,12 @@ bool LoadStringSafely(uint32_t id, std::string& out) {
     return false;
 }
 
+std::string LoadText(uint32_t id) {
+    std::string text;
+    LoadStringSafely(id, text);
+    return text;
+}
+
 }  // namespace MfcHelper
 
 bool LoadStringForLanguage(uint16_t language, uint32_t id, std::string& out) {

@@ -11,6 +11,9 @@ namespace MfcHelper {
 // is written and the result is false.
 bool LoadStringSafely(uint32_t id, std::string& out);
 
+// The same, for callers that want the text itself ("!MISSING!" when no table has it).
+std::string LoadText(uint32_t id);
+
 }  // namespace MfcHelper
 
 // Loads the id's text from exactly this language's table (0: the neutral table); no fallback.
