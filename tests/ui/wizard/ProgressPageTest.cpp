@@ -16,8 +16,9 @@ namespace {
 
 struct LanguageCase {
     uint32_t language;
-    const char* refused;  // the cause for a refused connection, up to the address
-    const char* logLine;  // the line naming the log, up to its path
+    const char* refused;       // the cause for a refused connection, up to the address
+    const char* refusedAfter;  // and what follows the address on that line
+    const char* logLine;       // the line naming the log, up to its path
 };
 
 class ProgressPageTest : public WizardTest, public ::testing::WithParamInterface<LanguageCase> {};
@@ -40,8 +41,10 @@ TEST_P(ProgressPageTest, BusyWhileWorkingThenTheErrorPageTellsTheCauseAndTheLog)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(HasCloseBox(*m_dialog));
     const std::string message = Page(IDD_PAGE_ERROR)->GetDlgItemText(1124);
-    EXPECT_NE(message.find(std::string("\n") + GetParam().refused + "127.0.0.1:"), std::string::npos)
-        << message;
+    const size_t cause = message.find(std::string("\n") + GetParam().refused + "127.0.0.1:");
+    ASSERT_NE(cause, std::string::npos) << message;
+    const std::string causeLine = message.substr(cause + 1, message.find('\n', cause + 1) - cause - 1);
+    EXPECT_TRUE(causeLine.ends_with(GetParam().refusedAfter)) << causeLine;
     const std::string log = CClientLogger::Instance()->LiveFilePath();
     EXPECT_TRUE(message.ends_with(std::string("\n\n") + GetParam().logLine + log)) << message;
     Screenshot("114-error-download-cause");
@@ -49,8 +52,9 @@ TEST_P(ProgressPageTest, BusyWhileWorkingThenTheErrorPageTellsTheCauseAndTheLog)
 
 INSTANTIATE_TEST_SUITE_P(
     , ProgressPageTest,
-    ::testing::Values(LanguageCase{1033, "Connection refused by ", "The log of this installation: "},
-                      LanguageCase{1031, "Verbindung von ", "Das Protokoll dieser Installation: "}),
+    ::testing::Values(LanguageCase{1033, "Connection refused by ", "", "The log of this installation: "},
+                      LanguageCase{1031, "", " hat die Verbindung abgelehnt",
+                                   "Das Protokoll dieser Installation: "}),
     [](const ::testing::TestParamInfo<LanguageCase>& info) { return std::to_string(info.param.language); });
 
 }  // namespace
