@@ -1,11 +1,11 @@
 #include "platform/DocumentsFolder.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
+#include "platform/RegularFileText.h"
 #include "platform/UserFileIdentity.h"
 
 namespace zavro::platform {
@@ -48,18 +48,11 @@ std::string UserDocumentsFolder() {
     const std::string home = HomeFolder();
     if (home.empty()) return {};
     // The user's own file, read with the user's rights: a link there leads only where they may read.
-    const std::optional<UserAccount> invoker = InvokingUser();
-    UserFileIdentity identity(invoker);
+    UserFileIdentity identity(InvokingUser());
     if (!identity) return home;
-    const std::string configFolder = invoker ? invoker->home + "/.config" : UserConfigFolder();
     std::string folder;
-    std::ifstream in(configFolder + "/user-dirs.dirs", std::ios::binary);
-    if (in) {
-        std::string text(kMostUserDirsBytes, '\0');
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(in.gcount()));
-        folder = DocumentsFolderFromUserDirs(text, home);
-    }
+    if (const auto text = ReadRegularFileText(UserConfigFolder() + "/user-dirs.dirs", kMostUserDirsBytes))
+        folder = DocumentsFolderFromUserDirs(*text, home);
     if (folder.empty()) folder = home + "/Documents";
     std::error_code ec;
     return std::filesystem::is_directory(folder, ec) ? folder : home;
