@@ -25,8 +25,7 @@ void ShowUserMessage(const std::string& text, UserMessageIcon icon) {
         std::fflush(stream);
         return;
     }
-    std::string title;
-    MfcHelper::LoadStringSafely(IDS_APP_TITLE, title);
+    const std::string title = MfcHelper::LoadText(IDS_APP_TITLE);
     QMessageBox box(icon == UserMessageIcon::Exclamation ? QMessageBox::Warning
                     : icon == UserMessageIcon::Question  ? QMessageBox::Question
                                                          : QMessageBox::Information,
@@ -38,9 +37,8 @@ void ShowUserMessage(const std::string& text, UserMessageIcon icon) {
 }
 
 void PrintFailureLine(const std::string& text, uint32_t exitCode) {
-    std::string format;
-    MfcHelper::LoadStringSafely(IDS_FAILURE_WITH_EXIT_STATUS, format);
-    std::string line = strings::FillPlaceholders(format, {text, std::to_string(exitCode)});
+    std::string line = strings::FillPlaceholders(MfcHelper::LoadText(IDS_FAILURE_WITH_EXIT_STATUS),
+                                                 {text, std::to_string(exitCode)});
     // One line: texts written for a message box may hold line breaks.
     for (char& c : line)
         if (c == '\n' || c == '\r') c = ' ';

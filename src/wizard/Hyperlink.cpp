@@ -94,9 +94,7 @@ void CHyperlink::OnClicked() {
     update();
     if (zavro::wizard::Services().openAddress(URL())) return;
     // Without a browser the address is all the user can be given: shown, to be opened elsewhere.
-    std::string text;
-    MfcHelper::LoadStringSafely(IDS_NO_BROWSER, text);
-    zavro::wizard::ShowMessage(window(), zavro::strings::FillPlaceholders(text, {URL()}),
-                               zavro::wizard::MessageBoxButtons::Ok,
-                               zavro::wizard::MessageBoxIcon::Information);
+    zavro::wizard::ShowMessage(
+        window(), zavro::strings::FillPlaceholders(MfcHelper::LoadText(IDS_NO_BROWSER), {URL()}),
+        zavro::wizard::MessageBoxButtons::Ok, zavro::wizard::MessageBoxIcon::Information);
 }

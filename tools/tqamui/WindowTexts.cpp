@@ -77,15 +77,6 @@ static_assert(InTextOrder(), "every Text needs its entry, in the order of the en
 
 }  // namespace
 
-std::span<const Text> AllTexts() {
-    static const std::vector<Text> all = [] {
-        std::vector<Text> texts;
-        for (const auto& entry : kTexts) texts.push_back(entry.text);
-        return texts;
-    }();
-    return all;
-}
-
 std::string WindowText(Text text, uint16_t language) {
     const Translations& entry = kTexts[static_cast<size_t>(text)];
     switch (language) {

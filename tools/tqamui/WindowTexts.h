@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <span>
 #include <string>
 
 namespace zavro::tqamui {
@@ -34,9 +33,6 @@ enum class Text {
     ProductVersion,  // %1 the product's name, %2 its version
     VersionUnknown,
 };
-
-// Every Text, in declaration order.
-std::span<const Text> AllTexts();
 
 // The text in the language (a LANGID); English for a language the window has no texts for.
 std::string WindowText(Text text, uint16_t language);

@@ -22,7 +22,7 @@ inline constexpr int32_t kScanFailed = 10;
 inline constexpr int32_t kScanFinished = 107;
 inline constexpr int32_t kScanScanning = 108;
 inline constexpr int32_t kScanLastSetupState = 7;  // 0 to 7: the scan is being set up
-inline constexpr int32_t kScanStillRunningStates[] = {108, 109, 114, 117, 118};
+inline constexpr int32_t kScanStillRunningStates[] = {kScanScanning, 109, 114, 117, 118};
 inline constexpr int32_t kScanSucceededStates[] = {kScanFinished, 111};
 
 // A scanner state after which more states follow.
