@@ -30,6 +30,7 @@ constexpr uint32_t kMaxReadBytes = 32767;
 constexpr uint32_t kCancelledOffset = 10000;
 constexpr uint32_t kStatusOk = 200;
 constexpr uint32_t kStatusPartialContent = 206;
+constexpr uint32_t kStatusRangeNotSatisfiable = 416;
 constexpr uint32_t kStatusProxyAuthRequired = 407;
 constexpr uint32_t kStatusServiceUnavailable = 503;
 // A dropped kept-alive connection is worth a fresh attempt, but never an endless loop.
@@ -272,8 +273,10 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
     const bool fileMode = !filePath.empty();
     uint64_t offset = 0;  // body bytes the file holds before this answer's
     zavro::http::BodyIdentity identity;
-    if (fileMode && !PlaceBodyInFile(session, status, logPath, options, callback, offset, identity))
+    if (fileMode && !PlaceBodyInFile(session, status, logPath, options, callback, offset, identity)) {
+        if (options.report) options.report->continuationRefused = true;
         return false;
+    }
     uint32_t total = 0;
     // The caller hears of the whole body, a continued one included.
     const auto received = [&] { return static_cast<uint32_t>(offset + total); };
@@ -460,7 +463,10 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
     HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "WinHttpOpenRequest <%s> successful.", logPath.c_str());
 
     const RequestPeer peer = PeerOf(url, *parts, proxyName);
-    if (options.report) options.report->connectionDropped = false;
+    if (options.report) {
+        options.report->connectionDropped = false;
+        options.report->continuationRefused = false;
+    }
     // Only a file the caller keeps open can take the rest of a body: a reopened name could be
     // another file by then.
     const bool partRequested = !filePath.empty() && options.resumeFrom && options.fileDescriptor >= 0;
@@ -479,6 +485,8 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
         if (options.report && (error == zavro::http::ERROR_HTTP_CONNECTION_ERROR ||
                                error == zavro::http::ERROR_HTTP_RESEND_REQUEST))
             options.report->connectionDropped = true;
+        if (options.report && partRequested && status == kStatusRangeNotSatisfiable)
+            options.report->continuationRefused = true;
         return false;
     }
     return ReadBody(session, filePath, zavro::http::DoublePercent(filePath), options, callback, peer, result,

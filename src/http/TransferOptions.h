@@ -18,6 +18,9 @@ struct TransferReport {
     uint64_t fileBytes = 0;
     // The connection was dropped: before the answer, or in the middle of its body.
     bool connectionDropped = false;
+    // A request for the rest of the body was answered with another body or range, or refused
+    // (416): the whole body has to be fetched again.
+    bool continuationRefused = false;
 };
 
 struct TransferOptions {

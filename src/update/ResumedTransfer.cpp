@@ -66,7 +66,7 @@ bool SaveWithResume(const std::string& url, const std::string& path, int fd, htt
         }
         if (statusValue >= kCancelOffset) return false;
         // A continuation the server would not give is fetched whole; other failures are final.
-        const bool continuationRefused = options.resumeFrom.has_value() && !report.connectionDropped;
+        const bool continuationRefused = options.resumeFrom.has_value() && report.continuationRefused;
         if (!report.connectionDropped && !continuationRefused) return false;
         if (retry > kMaxRetries) {
             QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext,

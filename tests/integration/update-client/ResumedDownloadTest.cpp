@@ -159,6 +159,11 @@ TEST_F(ResumedDownloadTest, AnAnswerThatIsNotTheRestStartsOver) {
          true,
          "it starts at byte 5000, not at byte 6000"},
         {"the whole file instead of the rest", {CutAfter(kCut, v1), Whole(v1)}, 2, true, nullptr},
+        {"the range refused (416)",
+         {CutAfter(kCut, v1), ScriptedResponse::Status(416, ""), Whole(v1)},
+         3,
+         true,
+         "did not continue the same file"},
         {"no validator", {CutAfter(kCut, {}), Whole({})}, 2, false, "named no ETag or Last-Modified"},
         {"a weak ETag only",
          {CutAfter(kCut, {{"ETag", "W/\"x\""}}), Whole({})},
@@ -195,6 +200,16 @@ TEST_F(ResumedDownloadTest, AServerThatAlwaysDropsFailsAfterThreeRetries) {
     const std::vector<std::string> messages = Messages(m_log.Records());
     EXPECT_THAT(messages, Contains(HasSubstr("failed 4 times in a row; it is given up")));
     EXPECT_THAT(messages, Contains(HasSubstr("failed HTTP StatusCode = [503]")));
+}
+
+// A failure that has nothing to do with the continuation (the file is gone) ends the download at
+// once, as it would have without the cut.
+TEST_F(ResumedDownloadTest, AFailureOfTheContinuationThatIsNotARefusalIsFinal) {
+    Serve({CutAfter(kCut, {{"ETag", kEntityTag}}), ScriptedResponse::Status(404, "")});
+    const DownloadOutcome outcome = Download(kRequest);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(PackageRequests().size(), 2u);
+    EXPECT_THAT(FolderEntries(Downloads()), IsEmpty()) << "the partial file is removed";
 }
 
 TEST_F(ResumedDownloadTest, ACancelIsNeverRetried) {
