@@ -42,6 +42,7 @@ constexpr OptionKey kKeys[] = {
     {"NS", CAppCommandLine::kClearReminder, false},
     {"F", CAppCommandLine::kFinish, false},
     {"Q", CAppCommandLine::kUnattended, false},
+    {"RAVENRING", CAppCommandLine::kRavenringChoice, true},
 };
 
 constexpr uint32_t kExitInvalidCommandLine = 1639;
@@ -263,6 +264,13 @@ void CAppCommandLine::TakeValue(const std::string& param) {
                 NoteProblem(kNotANumber, m_strPendingOption, value);
             }
             break;
+        case kRavenringChoice:
+            if (value == "1" || value == "0") {
+                m_optRavenringChoice = value == "1";
+            } else {
+                NoteProblem(kNotAChoice, m_strPendingOption, value);
+            }
+            break;
         default:
             break;
     }
@@ -287,6 +295,9 @@ std::string CAppCommandLine::ProblemText() const {
             break;
         case kNotAFullPath:
             id = IDS_NOT_A_FULL_PATH;
+            break;
+        case kNotAChoice:
+            id = IDS_NOT_A_CHOICE;
             break;
     }
     const std::string problem =
@@ -333,5 +344,6 @@ bool CAppCommandLine::ApplyTo(CInstallZAVROApp& app) const {
     app.m_bNoLaunch = m_bNoLaunch;
     app.m_bUnattended = m_bUnattended;
     app.m_bNeedsElevation = !m_bUpdate && !m_bFinish;
+    app.m_optRavenringChoice = m_optRavenringChoice;
     return true;
 }

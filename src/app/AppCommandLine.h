@@ -2,6 +2,7 @@
 // The installer's command-line options, read one argument at a time.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,21 +13,22 @@ public:
     // Option codes, in the order their keys are compared.
     enum Option : int32_t {
         kNone = -1,
-        kInstallDir = 0,  // "I"       /I folder
-        kNoLaunch,        // "NL"      /NL
-        kProxyServer,     // "PROXYS"  /PROXYSERVER address
-        kProxyPort,       // "PROXYPO" /PROXYPORT number
-        kProxyUser,       // "PROXYU"  /PROXYUSER name
-        kProxyPassword,   // "PROXYPA" /PROXYPASSWORD text
-        kProxyAuthType,   // "PROXYA"  /PROXYAUTHTYPE scheme
-        kVendor,          // "SVEN"    /SVEN vendor
-        kVersion,         // "SVER"    /SVER version
-        kPage,            // "P"       /PAGE number
-        kHelp,            // "H"       /H
-        kUpdate,          // "U"       /U
-        kClearReminder,   // "NS"      /NS
-        kFinish,          // "F"       /Finish
-        kUnattended,      // "Q"       /Q: install without a window
+        kInstallDir = 0,   // "I"       /I folder
+        kNoLaunch,         // "NL"      /NL
+        kProxyServer,      // "PROXYS"  /PROXYSERVER address
+        kProxyPort,        // "PROXYPO" /PROXYPORT number
+        kProxyUser,        // "PROXYU"  /PROXYUSER name
+        kProxyPassword,    // "PROXYPA" /PROXYPASSWORD text
+        kProxyAuthType,    // "PROXYA"  /PROXYAUTHTYPE scheme
+        kVendor,           // "SVEN"    /SVEN vendor
+        kVersion,          // "SVER"    /SVER version
+        kPage,             // "P"       /PAGE number
+        kHelp,             // "H"       /H
+        kUpdate,           // "U"       /U
+        kClearReminder,    // "NS"      /NS
+        kFinish,           // "F"       /Finish
+        kUnattended,       // "Q"       /Q: install without a window
+        kRavenringChoice,  // "RAVENRING" /RAVENRING 1|0: only store the Ravenring choice
     };
 
     // The value of /PROXYPASSWORD that stands for the first line of standard input, so that the
@@ -41,6 +43,7 @@ public:
         kNotANumber,     // /PAGE with a value that is not a whole number
         kNotAPort,       // /PROXYPORT with a value that is not a port number from 1 to 65535
         kNotAFullPath,   // /I with a folder that does not begin with "/"
+        kNotAChoice,     // /RAVENRING with a value other than 1 or 0
     };
 
     // The install folder starts as the application's current one (the default folder).
@@ -88,6 +91,7 @@ public:
     bool m_bClearReminder = false;
     bool m_bFinish = false;
     bool m_bUnattended = false;
+    std::optional<bool> m_optRavenringChoice;  // /RAVENRING: join (1) or not (0)
     Problem m_nProblem = kValid;
     std::string m_strProblemOption;  // the option as it was written
     std::string m_strProblemValue;

@@ -8,6 +8,7 @@
 #include "app/EmbeddedFonts.h"
 #include "app/PagePictures.h"
 #include "app/QtTranslations.h"
+#include "app/RavenringChoiceStore.h"
 #include "app/ReminderKey.h"
 #include "app/UnattendedInstall.h"
 #include "app/UserMessage.h"
@@ -75,6 +76,11 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     PrepareProfile();
     if (!PreparePathsAndFonts()) return false;
     if (!ReadCommandLine(arguments)) return false;
+    if (m_optRavenringChoice) {
+        // The elevated copy of a wizard that could not store the choice itself; no window.
+        m_nExitCode = zavro::app::StoreRavenringChoiceHere(*this);
+        return false;
+    }
     _LoadGraphics();
     zavro::app::InstallQtTranslations(m_wLanguage);
     // Built before the install decision, shown after it; an unattended run shows none.
@@ -231,7 +237,8 @@ bool CInstallZAVROApp::ReadCommandLine(const std::vector<std::string>& arguments
     CAppCommandLine commandLine(m_strInstallDir);
     commandLine.ParseCommandLine(arguments);
     // A wizard nobody can see would wait for ever: say so before the command line changes anything.
-    if (m_bNoDisplay && commandLine.IsValid() && !commandLine.m_bHelp && !commandLine.m_bUnattended) {
+    if (m_bNoDisplay && commandLine.IsValid() && !commandLine.m_bHelp && !commandLine.m_bUnattended &&
+        !commandLine.m_optRavenringChoice) {
         zavro::app::ShowUserMessage(MfcHelper::LoadText(IDS_NEEDS_DISPLAY),
                                     zavro::app::UserMessageIcon::Exclamation);
         m_nExitCode = kExitNoDisplay;

@@ -8,6 +8,7 @@
 #include <future>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ public:
     std::string m_strProductVersion;
     std::string m_strInstallExeName;
     bool m_bUnattended = false;  // /Q: no window, the outcome as the exit code
+    // /RAVENRING: the process only stores this Ravenring choice in the installed product and ends.
+    std::optional<bool> m_optRavenringChoice;
     // No display to show a window on (none named and no GUI platform chosen): only the help and an
     // unattended run can go ahead. Set by the program before start-up.
     bool m_bNoDisplay = false;

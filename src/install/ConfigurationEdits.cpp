@@ -22,6 +22,11 @@ void SetRavenringOptIn(TqXmlServiceConfig::CServiceConfig& config, bool optIn) {
     config.SetOptInToRavenringUploadFiles(optIn);
 }
 
+bool HasRavenringOptIn(const TqXmlServiceConfig::CServiceConfig& config, bool optIn) {
+    return static_cast<bool>(config.OptInToRavenring()) == optIn &&
+           static_cast<bool>(config.OptInToRavenringUploadFiles()) == optIn;
+}
+
 void SetAutoDisposition(TqXmlScanConfig::CScanConfig& config) {
     config.SetShowUserScanResultsScheduled(false);
     config.SetDefaultConfig(false);

@@ -9,6 +9,8 @@
 
 // Community threat sharing: both opt-in values follow optIn.
 void SetRavenringOptIn(TqXmlServiceConfig::CServiceConfig& config, bool optIn);
+// Whether both opt-in values are optIn already (an absent value counts as its default, no).
+bool HasRavenringOptIn(const TqXmlServiceConfig::CServiceConfig& config, bool optIn);
 
 // Threats found by a scheduled scan are handled without asking the user.
 void SetAutoDisposition(TqXmlScanConfig::CScanConfig& config);

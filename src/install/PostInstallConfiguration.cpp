@@ -41,6 +41,12 @@ bool CPostInstallConfiguration::EnableRavenring(bool optIn) {
     return true;
 }
 
+bool CPostInstallConfiguration::HoldsRavenringChoice(bool optIn) {
+    Synchronize();
+    TqXmlServiceConfig::CServiceConfig config;
+    return ClientUtils::GetServiceProperties(config) && HasRavenringOptIn(config, optIn);
+}
+
 bool CPostInstallConfiguration::EnableActiveProtection() {
     constexpr const char* kContext = "CPageProgress::EnableActiveProtection";
     Synchronize();

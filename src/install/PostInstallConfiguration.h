@@ -15,6 +15,8 @@ public:
     explicit CPostInstallConfiguration(int32_t newProductCode) : m_nNewProductCode(newProductCode) {}
 
     bool EnableRavenring(bool optIn);
+    // Whether the service's configuration holds that choice already; false when it cannot be read.
+    bool HoldsRavenringChoice(bool optIn);
     bool EnableActiveProtection();
     bool EnableAutoDisposition();
     bool EnableScheduledScans();

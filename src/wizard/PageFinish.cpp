@@ -100,7 +100,13 @@ bool CPageFinish::OffersRavenring() const {
 
 void CPageFinish::OnExplore() {
     auto* progress = dynamic_cast<CPageProgress*>(Host()->FindPage(IDD_PAGE_PROGRESS));
-    if (progress && OffersRavenring()) progress->EnableRavenring(Item<QCheckBox>(IDC_JOIN)->isChecked());
+    if (progress && OffersRavenring()) {
+        const std::string problem = progress->EnableRavenring(Item<QCheckBox>(IDC_JOIN)->isChecked());
+        if (!problem.empty()) {
+            zavro::wizard::ShowMessage(this, problem, zavro::wizard::MessageBoxButtons::Ok,
+                                       zavro::wizard::MessageBoxIcon::Exclamation);
+        }
+    }
     if (!App().m_bNoLaunch && !m_strProgram.empty()) {
         const std::string folder =
             QFileInfo(QString::fromStdString(m_strProgram)).absolutePath().toStdString();

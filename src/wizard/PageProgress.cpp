@@ -7,8 +7,8 @@
 
 #include "app/InstallProgressSettings.h"
 #include "app/InstallZAVROApp.h"
+#include "app/RavenringChoiceStore.h"
 #include "install/FailureCause.h"
-#include "install/PostInstallConfiguration.h"
 #include "log/ClientLog.h"
 #include "service/ServerConnection.h"
 #include "strings/StringIds.h"
@@ -140,10 +140,10 @@ void CPageProgress::SetProgress(int percent) {
     m_pProgress->setValue(std::clamp(percent, 0, 100));
 }
 
-void CPageProgress::EnableRavenring(bool enable) {
+std::string CPageProgress::EnableRavenring(bool enable) {
     // Through the connection of the installation when there was one; after a restart the wizard
     // opens on the finish page and nothing in this process has connected yet.
     if (!CServerConnectionInstance::Current())
         m_pConnectionInstance = std::make_unique<CServerConnectionInstance>();
-    CPostInstallConfiguration(App().m_nNewProductCode).EnableRavenring(enable);
+    return zavro::app::SaveRavenringChoice(App(), enable);
 }

@@ -5,6 +5,7 @@
 // QueryCancel answers false, so Escape and the close box do nothing while it is shown.
 
 #include <memory>
+#include <string>
 
 #include "install/ProgressStateMachine.h"
 #include "wizard/StackedPage.h"
@@ -31,10 +32,11 @@ public:
     void NextPicture() override;
     void PageDone(const ProgressOutcome& outcome) override;
 
-    // The user's choice on community threat sharing, taken from the finish page; applied to the
-    // installed product with the post-install configuration. Connects to the product service
-    // first when no installation of this process did (the wizard continued after a restart).
-    void EnableRavenring(bool enable);
+    // The user's choice on community threat sharing, taken from the finish page and stored in the
+    // installed product (through an elevated copy when this process has no administrator rights).
+    // Connects to the product service first when no installation of this process did (the wizard
+    // continued after a restart). Empty when it was stored, else what to tell the user.
+    std::string EnableRavenring(bool enable);
 
     static constexpr int kPictureCount = 6;
 

@@ -231,7 +231,8 @@ TEST_F(SetupRavenringTest, AnUpdateKeepsTheEarlierChoice) {
 }
 
 // The installation needed a restart; at the next logon the wizard opens on its finish page, in a
-// process that has never talked to the service.
+// process that has never talked to the service and runs as the user: the service takes the choice
+// only from root, so an elevated copy stores it (the stand-in for pkexec records what it was given).
 TEST_F(SetupRavenringTest, TheWizardContinuedAfterARestartStoresTheChoice) {
     m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "restart");
     ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
@@ -245,10 +246,14 @@ TEST_F(SetupRavenringTest, TheWizardContinuedAfterARestartStoresTheChoice) {
     // The continuation carries no /NL: without the product's window the button only closes.
     ASSERT_TRUE(fs::remove(InstallDir() + "/tqamui"));
 
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+    const std::string record = m_sandbox->scratch() + "/elevated-copy";
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' \"$@\" > '" + record + "' && env ZAVRO_EUID=0");
     const Ending continued = RunContinuation();
     ASSERT_EQ(continued.page, kPageFinish) << RecordsText();
     ASSERT_NO_FATAL_FAILURE(LeaveFinishPage({"space"}));
-    EXPECT_EQ(Stored(), (RavenringChoice{true, true}));
+    EXPECT_EQ(Stored(), (RavenringChoice{true, true})) << RecordsText();
+    EXPECT_EQ(ReadFile(record), fs::canonical(BuildProgram("zavro-setup")).string() + "\n/RAVENRING\n1\n");
 }
 
 TEST_P(SetupInstallTest, FailureOfTheProductInstallerShowsItsErrorLine) {

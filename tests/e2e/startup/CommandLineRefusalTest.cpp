@@ -85,6 +85,7 @@ TEST_F(CommandLineRefusalTest, BadCommandLinesAreRefusedBeforeAnythingIsDone) {
         {{"/PROXYSERVER", " "}, "The option \"/PROXYSERVER\" needs a value."},
         {{"/PAGE", "three"}, "The option \"/PAGE\" needs a whole number, not \"three\"."},
         {{"/I"}, "The option \"/I\" needs a value."},
+        {{"/RAVENRING", "yes"}, "The option \"/RAVENRING\" needs 1 (join) or 0 (do not join), not \"yes\"."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments));

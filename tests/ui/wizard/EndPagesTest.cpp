@@ -337,6 +337,98 @@ TEST_F(FinishPageTest, TheRavenringChoiceReachesTheServiceExceptInUpdateMode) {
     EXPECT_EQ(CServerConnectionInstance::Current(), nullptr) << "the wizard's connection outlived it";
 }
 
+// The wizard that continues after a restart runs as the user, and the service takes configuration only
+// from root: the choice goes through an elevated copy of the installer, asked for only when the service
+// does not hold that choice already. The stand-in for pkexec records what the copy was given and starts
+// it as an administrator, or answers as a dismissed password dialog does.
+struct UnelevatedRavenringCase {
+    const char* name;
+    bool untick;
+    const char* elevation;  // what runs in place of pkexec
+    RavenringChoice before;
+    RavenringChoice after;
+    std::string copyArguments;  // empty: no copy was asked for
+    std::string message;
+};
+
+TEST_F(FinishPageTest, WithoutRightsTheChoiceIsStoredByAnElevatedCopy) {
+    const std::string record = m_sandbox->scratch() + "/copy-arguments";
+    const std::string recordAndRun = "printf '%s\\n' \"$@\" > '" + record + "' && env ZAVRO_EUID=0";
+    const std::string recordAndDismiss = "printf '%s\\n' \"$@\" > '" + record + "'; exit 126";
+    const std::string recordAndFail = "printf '%s\\n' \"$@\" > '" + record + "'; exit 3";
+    const std::string program = std::filesystem::canonical(BuildProgram("zavro-setup")).string() + "\n";
+    const std::string notSaved = "ZAVRO Setup could not save your choice about Ravenring. ";
+    const UnelevatedRavenringCase cases[] = {
+        {"ticked",
+         false,
+         recordAndRun.c_str(),
+         {false, false},
+         {true, true},
+         program + "/RAVENRING\n1\n",
+         ""},
+        {"unticked",
+         true,
+         recordAndRun.c_str(),
+         {true, true},
+         {false, false},
+         program + "/RAVENRING\n0\n",
+         ""},
+        {"unticked, as stored", true, recordAndRun.c_str(), {false, false}, {false, false}, "", ""},
+        {"ticked, password dialog dismissed",
+         false,
+         recordAndDismiss.c_str(),
+         {false, false},
+         {false, false},
+         program + "/RAVENRING\n1\n",
+         notSaved +
+             "ZAVRO Setup needs administrator rights, and the request for them was cancelled or refused. "
+             "Nothing was changed."},
+        {"ticked, the copy failed",
+         false,
+         recordAndFail.c_str(),
+         {false, false},
+         {false, false},
+         program + "/RAVENRING\n1\n",
+         notSaved + "Saving it with administrator rights failed (exit status 3)."},
+    };
+    PrepareApp();
+    InstallProduct();
+    m_app->m_bNoLaunch = true;
+    PrivateBus bus;
+    std::string error;
+    ASSERT_TRUE(bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
+    m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", bus.address());
+    TqamdProcess service(m_sandbox->scratch() + "/tqamd.out");
+    ASSERT_TRUE(service.Start(error)) << error;
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+
+    for (const UnelevatedRavenringCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StoreRavenringChoice(c.before, m_sandbox->scratch(), error)) << error;
+        std::filesystem::remove(record);
+        m_messages.clear();
+        m_sandbox->SetEnv("ZAVRO_ELEVATE", std::string(c.elevation));
+        OpenFinish();
+        auto* join = Page(IDD_PAGE_FINISH)->Item<QCheckBox>(1073);
+        if (c.untick) {
+            QTest::mouseClick(join, Qt::LeftButton, Qt::NoModifier, QPoint(8, join->height() / 2));
+            ASSERT_FALSE(join->isChecked());
+        }
+        Click(1077);
+        EXPECT_EQ(m_dialog->EndCode(), 0);
+        EXPECT_EQ(StoredRavenringChoice(error), c.after) << error << "\n" << service.Output();
+        EXPECT_EQ(ReadFile(record), c.copyArguments);
+        if (c.message.empty()) {
+            EXPECT_TRUE(m_messages.empty()) << m_messages.front().text;
+        } else {
+            ASSERT_EQ(m_messages.size(), 1u);
+            EXPECT_EQ(m_messages[0].text, c.message);
+            EXPECT_EQ(m_messages[0].icon, zavro::wizard::MessageBoxIcon::Exclamation);
+        }
+        m_dialog.reset();
+    }
+}
+
 TEST_F(FinishPageTest, NoLaunchOrNoProgramTurnsTheButtonIntoClose) {
     PrepareApp();
     InstallProduct();

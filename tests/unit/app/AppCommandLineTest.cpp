@@ -278,6 +278,9 @@ TEST_F(CommandLineTest, CommandLinesThatCannotBeUsedAreRefusedWithoutEffect) {
         {{"stray", "/PAGE", "8", "stray"}, CAppCommandLine::kNotANumber, "/PAGE", "stray"},
         {{"/I", "rel/dir"}, CAppCommandLine::kNotAFullPath, "/I", "rel/dir"},
         {{"-i", "./zavro"}, CAppCommandLine::kNotAFullPath, "-i", "./zavro"},
+        {{"/RAVENRING", "yes"}, CAppCommandLine::kNotAChoice, "/RAVENRING", "yes"},
+        {{"/ravenring", "2"}, CAppCommandLine::kNotAChoice, "/ravenring", "2"},
+        {{"/RAVEN", "1"}, CAppCommandLine::kUnknownOption, "/RAVEN", ""},
     };
     using namespace zavro::platform;
     for (const auto& c : cases) {
