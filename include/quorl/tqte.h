@@ -3,7 +3,7 @@
  * client in libquorl and the product service). An engine is a shared library named libtqte.so
  * that exports the two functions below with C linkage. Callers look for it in the folder of the
  * running program first, then through the system's library search. The reference engine and
- * its package format are described in tools/tqte/README.md.
+ * its package format are described in product/tqte/README.md.
  *
  * Strings are NUL-terminated UTF-16 (char16_t). Callers load the engine for one call and
  * release it afterwards, so an engine keeps no state in memory between calls: the definitions

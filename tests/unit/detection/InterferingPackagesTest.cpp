@@ -22,7 +22,7 @@ using namespace zavro::platform;
 std::map<std::string, std::string> PackagesOfIncompatsData() {
     std::vector<incompat::ProgramSigns> programs;
     std::string error;
-    EXPECT_TRUE(incompat::ReadIncompatsData(zavro::test::SourceDir() + "/tools/incompat/incompats.dat",
+    EXPECT_TRUE(incompat::ReadIncompatsData(zavro::test::SourceDir() + "/product/incompat/incompats.dat",
                                             programs, error))
         << error;
     std::map<std::string, std::string> packages;

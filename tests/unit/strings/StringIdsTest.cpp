@@ -99,9 +99,9 @@ TEST(StringIds, NoSourceFileDeclaresItsOwnIds) {
     // The product window has a table of its own and is not covered by the header.
     const fs::path source(zavro::test::SourceDir());
     const fs::path header = source / "src/strings/StringIds.h";
-    const fs::path ownTable = source / "tools/tqamui";
+    const fs::path ownTable = source / "product/tqamui";
     static const std::regex kOwnId(R"(constexpr\s+u?int\w*\s+IDS_\w+\s*=)");
-    for (const char* top : {"src", "tools"}) {
+    for (const char* top : {"src", "tools", "product"}) {
         for (const auto& entry : fs::recursive_directory_iterator(source / top)) {
             const fs::path& path = entry.path();
             if (!entry.is_regular_file() || path == header) continue;

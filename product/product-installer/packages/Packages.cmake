@@ -24,7 +24,7 @@ endfunction()
 function(zavro_assemble_packages)
   # This build's product code in the installer database; a new major version gets a new one.
   set(ZAVRO_PRODUCT_CODE "{5B0D3A6E-2C41-4F7E-9A51-0E8C1D7F4A21}")
-  set(here ${PROJECT_SOURCE_DIR}/tools/product-installer/packages)
+  set(here ${PROJECT_SOURCE_DIR}/product/product-installer/packages)
   set(out ${PROJECT_BINARY_DIR}/packages)
   set(work ${PROJECT_BINARY_DIR}/product-package)
   set(entries "")
@@ -47,12 +47,12 @@ function(zavro_assemble_packages)
 
   # Data and system files: the first of the candidate places that exists.
   # The service's system files go with the service program and live beside its sources.
-  zavro_first_existing(incompats ${PROJECT_SOURCE_DIR}/tools/incompat/incompats.dat)
+  zavro_first_existing(incompats ${PROJECT_SOURCE_DIR}/product/incompat/incompats.dat)
   set(unit "")
   set(policy "")
   if(TARGET tqamd)
-    set(unit ${PROJECT_SOURCE_DIR}/tools/tqamd/tqamd.service.in)
-    set(policy ${PROJECT_SOURCE_DIR}/tools/tqamd/com.ostrel.TQAM.conf)
+    set(unit ${PROJECT_SOURCE_DIR}/product/tqamd/tqamd.service.in)
+    set(policy ${PROJECT_SOURCE_DIR}/product/tqamd/com.ostrel.TQAM.conf)
   endif()
   foreach(pair "${incompats}|files/Definitions/incompats.dat" "${unit}|system/tqamd.service"
                "${policy}|system/com.ostrel.TQAM.conf")

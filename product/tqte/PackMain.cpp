@@ -37,7 +37,7 @@ USAGE
 
 File names must be 1 to 255 of A-Z a-z 0-9 . _ - and not start with "."; "CatID.vdx" is the
 engine's own. The package is written under a temporary name and renamed into place. The
-format is described in tools/tqte/README.md.
+format is described in product/tqte/README.md.
 
 EXIT STATUS
   0 done, 1 failed (the reason on standard error), 2 bad command line.
