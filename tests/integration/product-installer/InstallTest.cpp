@@ -1,7 +1,9 @@
 // A fresh installation: everything the package promises is in place.
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -79,7 +81,18 @@ TEST_F(ProductPackageTest, TheServiceUnitNamesTheChosenFolder) {
     const std::string unit = ReadFile(m_sandbox.root() + "/etc/systemd/system/tqamd.service");
     EXPECT_EQ(unit.find("@INSTALLDIR@"), std::string::npos) << unit;
     EXPECT_NE(unit.find(InstallDir()), std::string::npos) << unit;
-    EXPECT_TRUE(fs::exists(m_sandbox.root() + "/etc/dbus-1/system.d/com.ostrel.TQAM.conf"));
+    // The unit starts the service where the package put it.
+    const std::string execStart = "\nExecStart=\"" + InstallDir() + "/tqamd\"\n";
+    EXPECT_NE(unit.find(execStart), std::string::npos) << unit;
+    EXPECT_EQ(::access((InstallDir() + "/tqamd").c_str(), X_OK), 0)
+        << "no service program where the unit looks";
+    // The unit and the bus policy come from the one source the service's folder keeps.
+    std::string expectedUnit = ReadFile(SourceDir() + "/product/tqamd/tqamd.service.in");
+    for (size_t at; (at = expectedUnit.find("@INSTALLDIR@")) != std::string::npos;)
+        expectedUnit.replace(at, std::strlen("@INSTALLDIR@"), InstallDir());
+    EXPECT_EQ(unit, expectedUnit);
+    EXPECT_EQ(ReadFile(m_sandbox.root() + "/etc/dbus-1/system.d/com.ostrel.TQAM.conf"),
+              ReadFile(SourceDir() + "/product/tqamd/com.ostrel.TQAM.conf"));
     // systemd reads it as meant: the folder (with its blank) is one absolute path everywhere.
     const std::string analyze = FindProgram("systemd-analyze");
     if (analyze.empty()) GTEST_SKIP() << "systemd-analyze is not installed";
