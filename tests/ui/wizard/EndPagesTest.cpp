@@ -263,8 +263,21 @@ protected:
         OpenWizard();
         ASSERT_EQ(ActivePage(), IDD_PAGE_FINISH);
     }
+    // The installed product, its service on a private bus, and the finish page starting nothing.
+    void StartWithTheService() {
+        PrepareApp();
+        InstallProduct();
+        m_app->m_bNoLaunch = true;
+        std::string error;
+        ASSERT_TRUE(m_bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
+        m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", m_bus.address());
+        m_service = std::make_unique<TqamdProcess>(m_sandbox->scratch() + "/tqamd.out");
+        ASSERT_TRUE(m_service->Start(error)) << error;
+    }
     std::string m_program;
     std::string m_mark;
+    PrivateBus m_bus;
+    std::unique_ptr<TqamdProcess> m_service;
 };
 
 TEST_F(FinishPageTest, ExploreStartsTheProduct) {
@@ -304,15 +317,8 @@ TEST_F(FinishPageTest, TheRavenringChoiceReachesTheServiceExceptInUpdateMode) {
         {"update, Enter", true, true, false, true, {false, true}, {false, true}},
         {"update after a restart", true, false, false, false, {false, false}, {false, false}},
     };
-    PrepareApp();
-    InstallProduct();
-    m_app->m_bNoLaunch = true;
-    PrivateBus bus;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheService());
     std::string error;
-    ASSERT_TRUE(bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
-    m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", bus.address());
-    TqamdProcess service(m_sandbox->scratch() + "/tqamd.out");
-    ASSERT_TRUE(service.Start(error)) << error;
 
     for (const RavenringCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,7 +337,7 @@ TEST_F(FinishPageTest, TheRavenringChoiceReachesTheServiceExceptInUpdateMode) {
         else
             Click(1077);
         EXPECT_EQ(m_dialog->EndCode(), 0);
-        EXPECT_EQ(StoredRavenringChoice(error), c.after) << error << "\n" << service.Output();
+        EXPECT_EQ(StoredRavenringChoice(error), c.after) << error << "\n" << m_service->Output();
         m_dialog.reset();
     }
     EXPECT_EQ(CServerConnectionInstance::Current(), nullptr) << "the wizard's connection outlived it";
@@ -391,15 +397,8 @@ TEST_F(FinishPageTest, WithoutRightsTheChoiceIsStoredByAnElevatedCopy) {
          program + "/RAVENRING\n1\n",
          notSaved + "Saving it with administrator rights failed (exit status 3)."},
     };
-    PrepareApp();
-    InstallProduct();
-    m_app->m_bNoLaunch = true;
-    PrivateBus bus;
+    ASSERT_NO_FATAL_FAILURE(StartWithTheService());
     std::string error;
-    ASSERT_TRUE(bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
-    m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", bus.address());
-    TqamdProcess service(m_sandbox->scratch() + "/tqamd.out");
-    ASSERT_TRUE(service.Start(error)) << error;
     m_sandbox->SetEnv("ZAVRO_EUID", "1000");
 
     for (const UnelevatedRavenringCase& c : cases) {
@@ -416,7 +415,7 @@ TEST_F(FinishPageTest, WithoutRightsTheChoiceIsStoredByAnElevatedCopy) {
         }
         Click(1077);
         EXPECT_EQ(m_dialog->EndCode(), 0);
-        EXPECT_EQ(StoredRavenringChoice(error), c.after) << error << "\n" << service.Output();
+        EXPECT_EQ(StoredRavenringChoice(error), c.after) << error << "\n" << m_service->Output();
         EXPECT_EQ(ReadFile(record), c.copyArguments);
         if (c.message.empty()) {
             EXPECT_TRUE(m_messages.empty()) << m_messages.front().text;
