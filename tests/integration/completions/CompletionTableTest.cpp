@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "BashCompletion.h"
+#include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/TestSandbox.h"
 
 namespace zavro::test {
 namespace {
@@ -18,7 +22,13 @@ struct Case {
 
 class CompletionTableTest : public ::testing::Test {
 protected:
+    // Installed once, outside any test's sandbox (whose temporary folder goes away with it).
+    static void SetUpTestSuite() { Completions(); }
+
     void SetUp() override {
+        // zavro-reg's completion asks the program on the PATH for subkeys: the build's, against
+        // the sandbox's hives.
+        m_sandbox.SetEnv("PATH", BuildDir() + "/bin:" + std::getenv("PATH"));
         for (const char* folder : {"packages", "site"}) m_fixture.Child(std::string(folder) + "/x");
         for (const char* file : {"catalog.ini", "defs.pkg", "service.xml"})
             ASSERT_TRUE(WriteFile(m_fixture.Child(file), "x"));
@@ -40,6 +50,7 @@ protected:
         }
     }
 
+    TestSandbox m_sandbox;
     TempFolder m_fixture{"zavro-completion-files"};
 };
 
@@ -155,7 +166,7 @@ TEST_F(CompletionTableTest, ZavroReg) {
         {"zavro-reg -", {"-?"}},
         {"zavro-reg query ", {R"(HKLM\\)", R"(HKCU\\)", R"(HKEY_LOCAL_MACHINE\\)", R"(HKEY_CURRENT_USER\\)"}},
         {"zavro-reg add HKEY_", {R"(HKEY_LOCAL_MACHINE\\)", R"(HKEY_CURRENT_USER\\)"}},
-        {R"(zavro-reg delete HKLM\\)", {R"(HKLM\\)"}},
+        {"zavro-reg delete HKLM", {R"(HKLM\\)"}},
         {R"(zavro-reg query HKLM\\Software\\Zavro)", {}},
         {R"(zavro-reg query HKLM\\Software )", {"/v", "/ve", "/s"}},
         {R"(zavro-reg add HKLM\\Software )", {"/v", "/ve", "/t", "/s", "/d", "/f"}},
@@ -187,6 +198,34 @@ TEST_F(CompletionTableTest, KeyRootLeavesTheCursorOnTheKey) {
     EXPECT_EQ(completion.candidates, std::vector<std::string>{R"(HKCU\\)"});
     EXPECT_NE(std::find(completion.options.begin(), completion.options.end(), "-o nospace"),
               completion.options.end());
+}
+
+TEST_F(CompletionTableTest, ZavroRegKeysBelowTheTypedKey) {
+    for (const char* key :
+         {R"(HKLM\Software\Zavro\Setup)", R"(HKLM\Software\Zavro\My Key)", R"(HKLM\Software\Other)"}) {
+        const ProgramOutput added = RunProgramSeparately({BuildProgram("zavro-reg"), "add", key, "/f"});
+        ASSERT_EQ(added.exitCode, 0) << key << "\n" << added.err;
+    }
+    Check({
+        {R"(zavro-reg query HKLM\\)", {R"(HKLM\\Software)"}},
+        {R"(zavro-reg delete HKEY_LOCAL_MACHINE\\Software\\)",
+         {R"(HKEY_LOCAL_MACHINE\\Software\\Other)", R"(HKEY_LOCAL_MACHINE\\Software\\Zavro)"}},
+        {R"(zavro-reg add HKLM\\Software\\Z)", {R"(HKLM\\Software\\Zavro)"}},
+        // A blank in a name is escaped, as typed; the key keeps the case it was typed in.
+        {R"(zavro-reg query hklm\\software\\zavro\\)",
+         {R"(hklm\\software\\zavro\\My\ Key)", R"(hklm\\software\\zavro\\Setup)"}},
+        {R"(zavro-reg query HKCU\\)", {}},
+        {R"(zavro-reg query HKLM\\Missing\\)", {}},
+        {R"(zavro-reg query HKLM\\Software\\Zavro\\Setup\\)", {}},
+    });
+
+    // What is offered names the key when the shell reads it.
+    const std::vector<std::string> offered = Candidates(R"(zavro-reg query HKLM\\Software\\Zavro\\M)");
+    ASSERT_EQ(offered.size(), 1u);
+    const ProgramOutput query =
+        RunProgramSeparately({FindProgram("bash"), "-c", "zavro-reg query " + offered[0]});
+    EXPECT_EQ(query.exitCode, 0) << query.err;
+    EXPECT_NE(query.out.find(R"(HKEY_LOCAL_MACHINE\Software\Zavro\My Key)"), std::string::npos) << query.out;
 }
 
 }  // namespace
