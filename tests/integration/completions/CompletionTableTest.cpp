@@ -81,11 +81,12 @@ TEST_F(CompletionTableTest, Quorl) {
         {"quorl fetch -", Join({"--out"}, kProxyOptions)},
         {"quorl fetch http://h/ --out @/", kAllFiles},
         {"quorl next-version ", Join(Join(kRequestOptions, {"--requestor-version"}), kProxyOptions)},
-        {"quorl download --url http://h/ --verbose ",
-         Join(Join({"--product", "--app-version", "--site-id", "--status", "--stage", "--vendor", "--package",
-                    "--language", "--user-key", "--requestor-version", "--folder"},
-                   {"--proxy", "--proxy-user", "--proxy-password"}),
-              {"-v"})},
+        // --verbose and -v are one option.
+        {"quorl download --url http://h/ -v ",
+         {"--product", "--app-version", "--site-id", "--status", "--stage", "--vendor", "--package",
+          "--language", "--user-key", "--requestor-version", "--folder", "--proxy", "--proxy-user",
+          "--proxy-password"}},
+        {"quorl fetch http://h/ --verbose -", {"--out", "--proxy", "--proxy-user", "--proxy-password"}},
         {"quorl download --f", {"--folder"}},
         {"quorl download --folder @/", kFolders},
         // The definitions engine supplies the requestor version; the command refuses the option.
