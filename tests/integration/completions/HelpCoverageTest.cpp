@@ -31,7 +31,7 @@ const Tool kTools[] = {
     {"quorl", "--help", "", "-", false},
     {"quorl-publish", "--help", "", "-", true},
     {"tqam", "--help", "", "-", false},
-    {R"(zavro-reg)", "/?", R"( HKLM\\Software)", "/", true},
+    {"zavro-reg", "/?", R"( HKLM\\Software)", "/", true},
 };
 
 std::string Help(const Tool& tool) {
@@ -62,8 +62,8 @@ Words OptionsIn(const std::string& text) {
 Words AsSlashOptions(const Words& options) {
     Words slashed;
     for (const std::string& option : options)
-        slashed.insert(option.size() == 2 || option == "-ve" || option == "-va" ? "/" + option.substr(1)
-                                                                                : option);
+        slashed.insert(option.starts_with("-") && !option.starts_with("--") ? "/" + option.substr(1)
+                                                                            : option);
     return slashed;
 }
 
