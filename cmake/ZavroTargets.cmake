@@ -74,3 +74,22 @@ function(zavro_add_subdirectories dir)
     endif()
   endforeach()
 endfunction()
+
+# zavro_install_program(NAME) -> NAME in the installed bin folder.
+# A program that links our shared libraries (libquorl) finds them in the build tree through its own
+# folder ($ORIGIN/../lib), the same search path it is linked with, so the build never has to leave
+# room for a rewrite: CMake would pad the build tree's path with an empty entry, which the loader
+# takes for the current folder. Installed, the system's library folder needs no search path at
+# all, and another library folder is named relative to the program.
+function(zavro_install_program name)
+  set(build_path "\$ORIGIN/../lib")
+  set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${build_path}")
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(installed "\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/$<TARGET_FILE_NAME:${name}>")
+  file(RELATIVE_PATH relative ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  if(CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_C_IMPLICIT_LINK_DIRECTORIES)
+    install(CODE "file(RPATH_REMOVE FILE \"${installed}\")")
+  elseif(NOT "\$ORIGIN/${relative}" STREQUAL build_path)
+    install(CODE "file(RPATH_SET FILE \"${installed}\" NEW_RPATH \"\$ORIGIN/${relative}\")")
+  endif()
+endfunction()
