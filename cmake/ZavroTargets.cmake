@@ -2,6 +2,10 @@
 
 # Warnings are on everywhere and kept clean.
 set(ZAVRO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 at -O3 takes "text" + std::string(...) for a memcpy of 2^63 bytes that may overlap (its
+# bug 105329, in libstdc++'s inlined string code, not ours): only the release build sees it.
+list(APPEND ZAVRO_WARNINGS
+     "$<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>")
 
 # zavro_add_library(NAME [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A library whose public headers sit at the root of its folder. Headers are included by folder
