@@ -2,6 +2,10 @@
 
 # Warnings are on everywhere and kept clean.
 set(ZAVRO_WARNINGS -Wall -Wextra -Wpedantic -Wno-missing-field-initializers)
+# GCC 12 at -O3 takes "text" + std::string(...) for a memcpy of 2^63 bytes that may overlap (its
+# bug 105329, in libstdc++'s inlined string code, not ours): only the release build sees it.
+list(APPEND ZAVRO_WARNINGS
+     "$<$<AND:$<CONFIG:Release>,$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>")
 
 # zavro_add_library(NAME [SHARED] SOURCES ... [PUBLIC_LIBS ...] [PRIVATE_LIBS ...])
 # A library whose public headers sit at the root of its folder. Headers are included by folder
@@ -73,4 +77,23 @@ function(zavro_add_subdirectories dir)
       add_subdirectory(${base}/${child} ${PROJECT_BINARY_DIR}/${dir}/${child})
     endif()
   endforeach()
+endfunction()
+
+# zavro_install_program(NAME) -> NAME in the installed bin folder.
+# A program that links our shared libraries (libquorl) finds them in the build tree through its own
+# folder ($ORIGIN/../lib), the same search path it is linked with, so the build never has to leave
+# room for a rewrite: CMake would pad the build tree's path with an empty entry, which the loader
+# takes for the current folder. Installed, the system's library folder needs no search path at
+# all, and another library folder is named relative to the program.
+function(zavro_install_program name)
+  set(build_path "\$ORIGIN/../lib")
+  set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "${build_path}")
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set(installed "\$ENV{DESTDIR}${CMAKE_INSTALL_FULL_BINDIR}/$<TARGET_FILE_NAME:${name}>")
+  file(RELATIVE_PATH relative ${CMAKE_INSTALL_FULL_BINDIR} ${CMAKE_INSTALL_FULL_LIBDIR})
+  if(CMAKE_INSTALL_FULL_LIBDIR IN_LIST CMAKE_C_IMPLICIT_LINK_DIRECTORIES)
+    install(CODE "file(RPATH_REMOVE FILE \"${installed}\")")
+  elseif(NOT "\$ORIGIN/${relative}" STREQUAL build_path)
+    install(CODE "file(RPATH_SET FILE \"${installed}\" NEW_RPATH \"\$ORIGIN/${relative}\")")
+  endif()
 endfunction()

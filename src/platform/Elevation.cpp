@@ -24,9 +24,10 @@ constexpr uint32_t kPkexecNoAuthentication = 127;
 // own folders it finds through PKEXEC_UID, never through variables the user could point anywhere.
 constexpr const char* kDisplayVariables[] = {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"};
 
-// The installed program that our polkit action (com.ostrel.zavro.setup) names: pkexec keeps the
-// display for it by itself. Any other copy goes through "env" to carry what it needs.
-constexpr const char* kPolkitProgramPath = "/usr/bin/zavro-setup";
+// The installed program that our polkit action (com.ostrel.zavro.setup) names, from the build's
+// install folders: pkexec keeps the display for it by itself. Any other copy goes through "env" to
+// carry what it needs.
+constexpr const char* kPolkitProgramPath = ZAVRO_INSTALLED_SETUP_PROGRAM;
 
 std::string ProcessName(pid_t pid) {
     std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");

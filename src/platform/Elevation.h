@@ -17,10 +17,11 @@ namespace zavro::platform {
 bool IsProcessElevated();
 
 // The argv that starts program elevated with the arguments, each passed on as it is:
-// "pkexec /usr/bin/zavro-setup arguments..." for the installed program outside a sandbox (its
-// polkit action keeps the display), else "pkexec env DISPLAY=... XAUTHORITY=... ZAVRO_ROOT=...
-// program arguments..." (only the display variables that are set, so the elevated copy can show
-// its window, and the sandbox by its real path), or, with the test switch ZAVRO_ELEVATE,
+// "pkexec /usr/bin/zavro-setup arguments..." for the installed program (under the build's install
+// prefix) outside a sandbox (its polkit action keeps the display), else "pkexec env DISPLAY=...
+// XAUTHORITY=... ZAVRO_ROOT=... program arguments..." (only the display variables that are set, so the
+// elevated copy can show its window, and the sandbox by its real path), or, with the test switch
+// ZAVRO_ELEVATE,
 // "/bin/sh -c '<ZAVRO_ELEVATE> "$@"' sh program arguments...". Empty when ZAVRO_ROOT names a
 // sandbox a root process must not work in (why then says so): the copy would take it over.
 std::vector<std::string> ElevationCommand(const std::string& program,

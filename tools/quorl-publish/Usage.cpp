@@ -3,14 +3,12 @@
 namespace zavro::publish {
 
 const char* const kHelpText =
-    R"(quorl-publish: publishes update packages as the update-distribution service offers them.
+    R"(Usage: quorl-publish build --packages DIR --site DIR --base-url URL [--catalog FILE] [--md5-case upper|lower] [--sign-key FILE] [--nothing-newer PRODUCT/PACKAGE]...
+   or: quorl-publish keygen --secret-key FILE --public-key FILE
+   or: quorl-publish --help
 
-USAGE
-  quorl-publish build --packages DIR --site DIR --base-url URL [--catalog FILE] [--md5-case upper|lower]
-                      [--sign-key FILE] [--nothing-newer PRODUCT/PACKAGE]...
-  quorl-publish keygen --secret-key FILE --public-key FILE
-  quorl-nginx-conf SITE PORT RUN-DIR
-  quorl-publish --help
+quorl-publish: publishes update packages as the update-distribution service offers them;
+quorl-nginx-conf SITE PORT RUN-DIR writes the nginx configuration that serves them.
 
 quorl-publish build
   Reads the catalog (DIR/packages.ini unless --catalog names another file), checks every entry

@@ -66,23 +66,30 @@ EXIT STATUS
   0 success (also when nothing newer is offered), 1 the operation failed, 2 bad command line.
 )";
 
+// "Usage: first\n   or: second...": the form readers of help texts (and help2man) expect.
+void PrintSynopses(std::FILE* to) {
+    const char* lead = "Usage:";
+    for (const CommandUsage& usage : kUsages) {
+        std::fprintf(to, "%s %s\n", lead, usage.synopsis);
+        lead = "   or:";
+    }
+}
+
 }  // namespace
 
 void PrintHelp() {
-    std::printf("usage:\n");
-    for (const CommandUsage& usage : kUsages) std::printf("  %s\n", usage.synopsis);
+    PrintSynopses(stdout);
     std::fputs(kHelp, stdout);
 }
 
 void PrintUsage() {
-    std::fprintf(stderr, "usage:\n");
-    for (const CommandUsage& usage : kUsages) std::fprintf(stderr, "  %s\n", usage.synopsis);
+    PrintSynopses(stderr);
     std::fprintf(stderr, "quorl --help tells more.\n");
 }
 
 void PrintCommandUsage(const char* command) {
     for (const CommandUsage& usage : kUsages) {
-        if (std::strcmp(usage.command, command) == 0) std::fprintf(stderr, "usage: %s\n", usage.synopsis);
+        if (std::strcmp(usage.command, command) == 0) std::fprintf(stderr, "Usage: %s\n", usage.synopsis);
     }
     std::fprintf(stderr, "quorl --help tells more.\n");
 }

@@ -4,17 +4,16 @@
 
 namespace {
 
-constexpr const char* kSynopsis = R"(usage:
-  tqam status
-  tqam get-config service|scan|software-update|email
-  tqam set-config service|scan|email FILE
-  tqam scan
-  tqam apply-defs FILE
-  tqam enable-ap
-  tqam def-version
-  tqam defs-fresh
-  tqam reset-firewall
-  tqam install-folder
+constexpr const char* kSynopsis = R"(Usage: tqam status
+   or: tqam get-config service|scan|software-update|email
+   or: tqam set-config service|scan|email FILE
+   or: tqam scan
+   or: tqam apply-defs FILE
+   or: tqam enable-ap
+   or: tqam def-version
+   or: tqam defs-fresh
+   or: tqam reset-firewall
+   or: tqam install-folder
 )";
 
 constexpr const char* kHelp = R"(

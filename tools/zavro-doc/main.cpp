@@ -16,7 +16,7 @@ namespace {
 void PrintUsage(std::FILE* to) {
     std::fprintf(
         to,
-        "usage: zavro-doc check|write TYPE FILE\n"
+        "Usage: zavro-doc check|write TYPE FILE\n"
         "  check   reads FILE as the program reads a TYPE document and prints the binding code\n"
         "          (\"code 0\" when it is sound, else the code and the error text); exit 1 when not\n"
         "  write   prints the document on standard output as the program writes it back (UTF-8)\n"

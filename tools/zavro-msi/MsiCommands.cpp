@@ -12,14 +12,14 @@ namespace zavro::msi {
 using namespace zavro::platform;
 
 const char* const kMsiUsage =
-    "Usage:\n"
-    "  zavro-msi register --product-code GUID --upgrade-code GUID [--property NAME=VALUE]...\n"
-    "      Records an installed product (replacing an earlier record of the same product code).\n"
-    "  zavro-msi list\n"
-    "      Prints every installed product: its codes and its properties.\n"
-    "  zavro-msi remove --product-code GUID\n"
-    "      Deletes the record of a product.\n"
-    "  zavro-msi --help\n"
+    "Usage: zavro-msi register --product-code GUID --upgrade-code GUID [--property NAME=VALUE]...\n"
+    "   or: zavro-msi list\n"
+    "   or: zavro-msi remove --product-code GUID\n"
+    "   or: zavro-msi --help\n"
+    "\n"
+    "  register   records an installed product (replacing an earlier record of the same product code)\n"
+    "  list       prints every installed product: its codes and its properties\n"
+    "  remove     deletes the record of a product\n"
     "\n"
     "GUIDs are written in braces: {FA0F7527-B8F1-4541-A077-22F7B7829518}. Properties the setup\n"
     "program reads: ProductName, Publisher, VersionString, State, VersionMajor, VersionMinor,\n"

@@ -7,11 +7,10 @@ namespace zavro::reg {
 using platform::RegistryHive;
 
 const char* const kRegUsage =
-    "Usage:\n"
-    "  zavro-reg query KEY [/v NAME | /ve] [/s]\n"
-    "  zavro-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"
-    "  zavro-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
-    "  zavro-reg /?\n"
+    "Usage: zavro-reg query KEY [/v NAME | /ve] [/s]\n"
+    "   or: zavro-reg add KEY [/v NAME | /ve] [/t TYPE] [/s SEPARATOR] [/d DATA] [/f]\n"
+    "   or: zavro-reg delete KEY [/v NAME | /ve | /va] [/f]\n"
+    "   or: zavro-reg /?\n"
     "\n"
     "  KEY   HKLM\\Path, HKEY_LOCAL_MACHINE\\Path, HKCU\\Path or HKEY_CURRENT_USER\\Path\n"
     "  /v NAME       the value NAME of the key\n"

@@ -25,7 +25,7 @@ TEST_F(ServiceTest, TqamRefusesBadUsageAndDocumentsItself) {
                                                {"scan", "--timeout", "soon"}}) {
         ProgramOutput run = Tqam(bad);
         EXPECT_EQ(run.exitCode, 2) << ::testing::PrintToString(bad);
-        EXPECT_THAT(run.err, HasSubstr("usage:")) << ::testing::PrintToString(bad);
+        EXPECT_THAT(run.err, HasSubstr("Usage: tqam status")) << ::testing::PrintToString(bad);
     }
     ProgramOutput help = Tqam({"--help"});
     EXPECT_EQ(help.exitCode, 0);

@@ -101,7 +101,7 @@ TEST_F(ZavroDoc, UsageErrorsAndHelp) {
     EXPECT_EQ(RunZavroDoc("check Nope " + lmx::test::FixturePath("Quorl.xml")).exit_code, 2);
     const RunResult help = RunZavroDoc("--help");
     EXPECT_EQ(help.exit_code, 0);
-    EXPECT_EQ(help.output.rfind("usage: zavro-doc check|write TYPE FILE\n", 0), 0u) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: zavro-doc check|write TYPE FILE\n", 0), 0u) << help.output;
 }
 
 TEST_F(ZavroDoc, FilesThatAreNoDocumentEndWithAPlainMessage) {

@@ -57,9 +57,9 @@ TEST_F(ElevationTest, PkexecCarriesTheDisplayAndTheSandboxButNotTheUsersFolders)
 
     // The installed program outside a sandbox is what the polkit action names.
     m_sandbox->SetEnv("ZAVRO_ROOT", std::nullopt);
-    expected = {"pkexec", "/usr/bin/zavro-setup"};
+    expected = {"pkexec", ZAVRO_INSTALLED_SETUP_PROGRAM};
     expected.insert(expected.end(), arguments.begin(), arguments.end());
-    EXPECT_EQ(ElevationCommand("/usr/bin/zavro-setup", arguments), expected);
+    EXPECT_EQ(ElevationCommand(ZAVRO_INSTALLED_SETUP_PROGRAM, arguments), expected);
 }
 
 TEST_F(ElevationTest, SandboxThatRootMustNotWorkInIsNotHandedOn) {
