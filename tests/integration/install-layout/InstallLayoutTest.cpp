@@ -109,13 +109,15 @@ TEST_F(InstallLayoutTest, NoInstalledProgramOrLibrarySearchesTheBuildTree) {
     const std::string build = fs::canonical(BuildDir()).string();
     const std::string source = fs::canonical(SourceDir()).string();
     int elfFiles = 0;
-    for (const std::string folder : {Staged(ZAVRO_INSTALL_BINDIR), Staged(ZAVRO_INSTALL_LIBDIR)}) {
+    for (const std::string& folder : {Staged(ZAVRO_INSTALL_BINDIR), Staged(ZAVRO_INSTALL_LIBDIR)}) {
         for (const auto& entry : fs::directory_iterator(folder)) {
             if (!entry.is_regular_file() || !IsElf(entry.path())) continue;
             ++elfFiles;
             std::vector<std::string> paths = DynamicEntries(entry.path(), "RUNPATH");
             for (const std::string& rpath : DynamicEntries(entry.path(), "RPATH")) paths.push_back(rpath);
-            if (systemLibraryFolder) EXPECT_THAT(paths, IsEmpty()) << entry.path();
+            if (systemLibraryFolder) {
+                EXPECT_THAT(paths, IsEmpty()) << entry.path();
+            }
             for (const std::string& path : paths) {
                 EXPECT_THAT(path, ::testing::Not(HasSubstr(build))) << entry.path();
                 EXPECT_THAT(path, ::testing::Not(HasSubstr(source))) << entry.path();
