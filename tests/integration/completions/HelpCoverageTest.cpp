@@ -72,11 +72,12 @@ struct Synopsis {
     std::vector<std::string> words;  // after the command
 };
 
-// The tool's usage lines, "  tool command ...", with their continuation lines.
+// The tool's usage lines, "Usage: tool command ...", "   or: tool command ..." or "  tool command ...",
+// with their continuation lines.
 std::vector<Synopsis> Synopses(const Tool& tool, const std::string& help) {
     std::vector<Synopsis> synopses;
     std::istringstream lines(help);
-    const std::regex start("^\\s+" + tool.program + " ([a-z][a-z-]*)(.*)$");
+    const std::regex start("^(?:\\s*(?:Usage|or):)?\\s+" + tool.program + " ([a-z][a-z-]*)(.*)$");
     const std::regex continuation(R"(^\s+\[)");
     for (std::string line; std::getline(lines, line);) {
         std::smatch match;
