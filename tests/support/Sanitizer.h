@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace zavro::test {
 
 #ifdef ZAVRO_SANITIZE
@@ -12,6 +16,17 @@ inline constexpr bool kSanitizedBuild = true;
 #else
 inline constexpr bool kSanitizedBuild = false;
 #endif
+
+// The sanitizer settings of this process as NAME=value entries, for a child a test starts with an
+// environment of its own making: its findings then reach the test as those of any other program.
+// Empty outside the sanitized run.
+inline std::vector<std::string> SanitizerVariables() {
+    std::vector<std::string> variables;
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name)) variables.push_back(std::string(name) + "=" + value);
+    }
+    return variables;
+}
 
 }  // namespace zavro::test
 
