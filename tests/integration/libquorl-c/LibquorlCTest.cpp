@@ -16,6 +16,7 @@
 #include "support/ProductRegistration.h"
 #include "support/QuorlService.h"
 #include "support/RarWriter.h"
+#include "support/Sanitizer.h"
 #include "support/TestSandbox.h"
 #include "tqte/DefinitionPackage.h"
 
@@ -148,6 +149,7 @@ TEST(LibquorlC, CProgramUpdatesThreatAndFirewallDefinitions) {
 }
 
 TEST(LibquorlC, CProgramNeedsNothingButTheLibraryAndTheCRuntime) {
+    ZAVRO_SKIP_WHEN_SANITIZED("every instrumented program also needs the sanitizer runtimes");
     const std::string dynamic = CommandOutput("readelf -d '" QUORL_C_CLIENT "'");
     std::vector<std::string> needed;
     for (const std::string& line : Lines(dynamic)) {

@@ -100,7 +100,7 @@ TEST_F(ServiceTest, TqamStatusAnswersWhenTheServiceIsAbsentStoppedOrFrozen) {
     EXPECT_THAT(frozen.err, HasSubstr("0x8001011F")) << "a time-out, reported as such";
     m_service->Resume();
 
-    EXPECT_EQ(m_service->Terminate(), 0);
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
     ProgramOutput stopped = Tqam({"status"});
     EXPECT_EQ(stopped.exitCode, 1);
     EXPECT_THAT(stopped.err, HasSubstr("not running"));

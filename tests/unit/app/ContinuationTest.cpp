@@ -14,6 +14,7 @@
 #include "platform/RunOnce.h"
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
+#include "support/Sanitizer.h"
 #include "support/TempFolder.h"
 #include "support/TestSandbox.h"
 
@@ -94,11 +95,14 @@ TEST_F(ContinuationTest, NextLogonRunsTheContinuationOnce) {
     EXPECT_EQ(value.type, REG_SZ);
     EXPECT_EQ(value.AsString(), newFolder + "/setup /Finish /u");
 
-    // The logon: the autostart entry's command, with nothing of this test's environment but a shell.
+    // The logon: the autostart entry's command, with nothing of this test's environment but a shell
+    // (and, in the sanitized run, the sanitizer's settings).
     const std::string command = AutostartCommand();
     ASSERT_EQ(command, "env ZAVRO_ROOT=" + m_sandbox->root() + " \"" + oldFolder + "/zavro-runonce\"");
-    auto run = zavro::test::RunProgramSeparately(
-        {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin", "/bin/sh", "-c", command});
+    std::vector<std::string> logon = {"/usr/bin/env", "-i", "PATH=/usr/bin:/bin"};
+    for (const std::string& variable : zavro::test::SanitizerVariables()) logon.push_back(variable);
+    logon.insert(logon.end(), {"/bin/sh", "-c", command});
+    auto run = zavro::test::RunProgramSeparately(logon);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "Started ZAVRO Setup: " + newFolder + "/setup /Finish /u\n");
     for (int i = 0; i < 500 && ReadFile(record).empty(); ++i) ::usleep(10000);
