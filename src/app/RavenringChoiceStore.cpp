@@ -62,6 +62,9 @@ int StoreRavenringChoiceHere(const CInstallZAVROApp& app) {
 std::string SaveRavenringChoice(CInstallZAVROApp& app, bool join) {
     using namespace zavro::platform;
     if (IsProcessElevated()) return StoreThroughConnection(app, join);
+    // Nobody is asked for a password for a copy that could only fail.
+    if (!OpenTQAMServiceExistsEvent())
+        return NotSaved(ServiceNotRunningCause(static_cast<uint16_t>(app.m_wLanguage)));
     if (CPostInstallConfiguration(app.m_nNewProductCode).HoldsRavenringChoice(join)) {
         ClientLog(LOG_LEVEL_TRACE, kSystem, kContext, "The service holds the Ravenring choice already.");
         return {};

@@ -428,6 +428,27 @@ TEST_F(FinishPageTest, WithoutRightsTheChoiceIsStoredByAnElevatedCopy) {
     }
 }
 
+// Without a running service the copy could only fail: the user hears why, and no password is asked for.
+TEST_F(FinishPageTest, WithoutRightsOrServiceNoElevationIsAsked) {
+    const std::string record = m_sandbox->scratch() + "/copy-arguments";
+    PrepareApp();
+    InstallProduct();
+    m_app->m_bNoLaunch = true;
+    PrivateBus bus;  // a bus on which no service runs
+    std::string error;
+    ASSERT_TRUE(bus.Start(m_sandbox->scratch() + "/bus", error)) << error;
+    m_sandbox->SetEnv("ZAVRO_SERVICE_BUS", bus.address());
+    m_sandbox->SetEnv("ZAVRO_EUID", "1000");
+    m_sandbox->SetEnv("ZAVRO_ELEVATE", "printf '%s\\n' \"$@\" > '" + record + "' && env ZAVRO_EUID=0");
+    OpenFinish();
+    Click(1077);
+    EXPECT_EQ(m_dialog->EndCode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text,
+              "ZAVRO Setup could not save your choice about Ravenring. The ZAVRO service is not running");
+}
+
 TEST_F(FinishPageTest, NoLaunchOrNoProgramTurnsTheButtonIntoClose) {
     PrepareApp();
     InstallProduct();
