@@ -33,7 +33,7 @@ public:
             return;
         }
         for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
-            AddOption(name, "log_path=" + m_reports + "/report");
+            AddOption(name, "log_path=" + m_reports + "/report:log_exe_name=1");
         // The second account reads the leak suppressions too, also when the checkout lies in a
         // folder only root may enter.
         const std::string suppressions = OptionValue(std::getenv("LSAN_OPTIONS"), "suppressions");
