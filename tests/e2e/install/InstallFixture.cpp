@@ -223,9 +223,15 @@ Ending InstallFixture::RunWizard(const std::vector<std::string>& argv) {
     if (m_display) {
         m_sandbox->SetEnv("QT_QPA_PLATFORM", "xcb");
         m_sandbox->SetEnv("DISPLAY", m_display->display());
+        // On a display Qt's accessibility asks for the session bus. Without one libdbus would fork
+        // and start a bus daemon of its own from the wizard, which allocates between fork and exec:
+        // under the sanitizers' allocator that can hang the child for good. A desktop has a session
+        // bus; the private bus stands in for it.
+        m_sandbox->SetEnv("DBUS_SESSION_BUS_ADDRESS", m_bus.address());
     } else {
         m_sandbox->SetEnv("QT_QPA_PLATFORM", "offscreen");
         m_sandbox->SetEnv("DISPLAY", std::nullopt);
+        m_sandbox->SetEnv("DBUS_SESSION_BUS_ADDRESS", std::nullopt);
     }
     m_setup = std::make_unique<ChildProcess>();
     const std::string output = m_sandbox->scratch() + "/wizard-" + std::to_string(++m_runs) + ".out";
@@ -253,7 +259,8 @@ Ending InstallFixture::RunWizard(const std::vector<std::string>& argv) {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    ADD_FAILURE() << "no end page within " << kRunLimit.count() << " s\n" << RecordsText();
+    ADD_FAILURE() << "no end page within " << kRunLimit.count() << " s\n"
+                  << ReadFile(output) << RecordsText();
     return ending;
 }
 
