@@ -15,6 +15,7 @@
 
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
+#include "support/Sanitizer.h"
 #include "support/TempFolder.h"
 
 namespace zavro::test {
@@ -169,6 +170,8 @@ TEST_F(InstallLayoutTest, PlainCProgramBuildsWithPkgConfigAndRuns) {
                                         source,           "-o",       program};
     std::istringstream words(flags.out);
     for (std::string word; words >> word;) compile.push_back(word);
+    // An instrumented library needs its sanitizer runtime loaded first, by the program.
+    if (kSanitizedBuild) compile.push_back("-fsanitize=address,undefined");
     const ProgramOutput built = RunProgramSeparately(compile);
     ASSERT_EQ(built.exitCode, 0) << built.out << built.err;
     const ProgramOutput ran = RunProgramSeparately(
