@@ -54,7 +54,7 @@ typedef uint8_t (*QuorlProgressCallback)(void* userData, const char16_t* text, i
 #define QUORL_STATE_APPLYING 1 /* definition updates: before and while the download is applied */
 #define QUORL_STATE_FAILED 2   /* final: failed; for the definition updates: cancelled */
 #define QUORL_STATE_SUCCEEDED 3
-#define QUORL_STATE_NO_UPDATE 4     /* final, definition updates: nothing newer (or service unavailable) */
+#define QUORL_STATE_NO_UPDATE 4 /* final, definition updates: the service answered that nothing is newer */
 #define QUORL_STATE_UPDATE_FAILED 7 /* final, definition updates: failed */
 
 /* Installs the logging callback (null: log nothing) and returns it. */
@@ -124,6 +124,76 @@ QUORL_API int32_t QuorlLastTransferFailure(int32_t* kind, uint32_t* httpStatus, 
                                            uint32_t targetChars, char16_t* detail, uint32_t detailChars);
 
 /*
+ * Why the calling thread's last operation failed. Every operation of this library (the version
+ * lookups, the downloads, the definition updates) forgets the thread's failure when it starts and
+ * keeps the first cause it meets; a later failure that follows from it does not replace it. Fill
+ * in size with sizeof(QuorlFailureInfo) and pass the record: kind receives one of the
+ * QUORL_FAILURE_* values (QUORL_FAILURE_NONE when the last operation did not fail); httpStatus the
+ * final HTTP status for QUORL_FAILURE_HTTP_STATUS (503 when the service is unavailable), else 0;
+ * retryAfterSeconds the wait the service asked for in a Retry-After header, 0 when none; target
+ * what failed (a host name, "host:port", a URL, a file or folder); text the cause in plain words,
+ * fit to show a user (the log has the details). Texts are cut to their arrays. Returns 1 when
+ * there is a failure to tell, 0 when there is none or the record is missing or too small. A
+ * record of a later version of this header is larger; its further fields are left as they are.
+ *
+ * Kinds 1 to 8 are about the transfer (as QuorlLastTransferFailure tells them); the others:
+ *   QUORL_FAILURE_MANIFEST_REFUSED   the service's answer was refused: no signature by a trusted
+ *                                    key, signed for another question (product, package, stage,
+ *                                    language, OS), too old, older than one accepted before, or a
+ *                                    package without a SHA-256 value; text says which
+ *   QUORL_FAILURE_MANIFEST_UNREADABLE the answer is no manifest this client can read
+ *   QUORL_FAILURE_PACKAGE_REFUSED    a downloaded package does not match the manifest's digests
+ *                                    or size; nothing of it was kept
+ *   QUORL_FAILURE_LOCAL_FILE         the download folder or a file in it: missing, not safe for
+ *                                    the caller (a process running as root downloads only into a
+ *                                    folder no other account can change), or a write failed (a
+ *                                    full disk is named as such)
+ *   QUORL_FAILURE_DEFINITIONS        the definitions engine is missing or did not apply what the
+ *                                    service offered; text holds its words
+ *   QUORL_FAILURE_CANCELLED          the progress function cancelled
+ */
+#define QUORL_FAILURE_MANIFEST_REFUSED 9
+#define QUORL_FAILURE_MANIFEST_UNREADABLE 10
+#define QUORL_FAILURE_PACKAGE_REFUSED 11
+#define QUORL_FAILURE_LOCAL_FILE 12
+#define QUORL_FAILURE_DEFINITIONS 13
+#define QUORL_FAILURE_CANCELLED 14
+
+#define QUORL_FAILURE_TEXT_CHARS 1024
+typedef struct QuorlFailureInfo {
+    uint32_t size; /* in: sizeof(QuorlFailureInfo) */
+    int32_t kind;
+    uint32_t httpStatus;
+    uint32_t retryAfterSeconds;
+    char16_t target[QUORL_FAILURE_TEXT_CHARS];
+    char16_t text[QUORL_FAILURE_TEXT_CHARS];
+} QuorlFailureInfo;
+
+QUORL_API int32_t QuorlLastFailure(QuorlFailureInfo* info);
+
+/*
+ * Downloads a package as QuorlDownload does, and says which version the service offered. selector
+ * chooses among the manifest's packages: QUORL_SELECT_NEXT the one the service's rules choose (an
+ * incremental package before a full one, as QuorlDownload), QUORL_SELECT_FULL_ONLY only a full
+ * package (for a machine that cannot apply an incremental one). offeredVersion receives the chosen
+ * package's PackageVersion, empty when nothing applies; a version or path longer than its buffer
+ * fails the call before anything is downloaded. A null or empty proxyServer means a direct
+ * connection; a proxy that asks for authentication gets userName and password. Returns 1 or 0;
+ * QuorlLastFailure tells why it failed. Only the package names "Software" and "SoftwareInstaller",
+ * or "ThreatDef" with requestor version "-2", ask for a manifest (as QuorlDownload).
+ */
+#define QUORL_SELECT_NEXT 0
+#define QUORL_SELECT_FULL_ONLY 1
+QUORL_API int32_t QuorlDownloadPackage(
+    const char16_t* proxyServer, int32_t proxyPort, const char16_t* userName, const char16_t* password,
+    const char16_t* url, int32_t productId, const char16_t* appVersion, const char16_t* siteId,
+    const char16_t* status, int32_t stage, const char16_t* vendor, const char16_t* packageName,
+    const char16_t* language, const char16_t* userKey, const char16_t* requestorPackageVersion,
+    const char16_t* downloadFolder, int32_t selector, char16_t* path, uint32_t pathChars,
+    char16_t* offeredVersion, uint32_t offeredVersionChars, uint32_t* httpStatus,
+    QuorlProgressCallback progress, void* userData);
+
+/*
  * Threat definitions. The product's definitions engine, libtqte.so (see quorl/tqte.h), is
  * looked for beside the running program first, then by the system's library search; it is
  * loaded for the call and released at its end. The engine supplies the requestor package
@@ -137,8 +207,15 @@ QUORL_API int32_t QuorlLastTransferFailure(int32_t* kind, uint32_t* httpStatus, 
  * The progress function (may be null) is told each download (state 0, total and current in
  * bytes), is asked before and while the engine applies (state 1; current and total count
  * packages; flag points to the engine's reload flag), may cancel each time, and gets a final
- * call with state 3 (updated), 4 (nothing newer, or 503 from the service), 2 (cancelled,
- * status 200) or 7 (failed). The status output is 0 after the engine failed to apply.
+ * call with state 3 (updated), 4 (the service answered, signed, that nothing is newer), 2
+ * (cancelled, status 200) or 7 (failed). The status output is 0 after the engine failed to apply.
+ *
+ * The call succeeds only when the definitions are what the signed manifest offers: a service that
+ * does not answer (503 included), an answer that is refused, a package that fails its digests or
+ * cannot be written, or an engine that does not apply it fails the call (result 0, state 7, the
+ * cause in QuorlLastFailure). Packages of the chain before the failed one are still applied. A
+ * process running as root downloads only into a folder that no other account can change (see
+ * QUORL_FAILURE_LOCAL_FILE).
  */
 QUORL_API int32_t ThreatUpdate(const char16_t* url, int32_t productId, const char16_t* appVersion,
                                const char16_t* siteId, const char16_t* status, int32_t stage,

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -352,6 +353,12 @@ uint32_t CurlSession::TransferError() const {
         if (connects == 0) return ERROR_HTTP_RESEND_REQUEST;  // a kept-alive connection was dropped
     }
     return m_result == CURLE_OK ? ERROR_HTTP_INVALID_SERVER_RESPONSE : HttpErrorFromCurl(m_result);
+}
+
+uint32_t CurlSession::RetryAfterSeconds() const {
+    curl_off_t seconds = 0;
+    if (curl_easy_getinfo(m_easy, CURLINFO_RETRY_AFTER, &seconds) != CURLE_OK || seconds <= 0) return 0;
+    return seconds > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(seconds);
 }
 
 bool CurlSession::ConnectionRefused() const {

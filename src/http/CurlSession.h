@@ -72,6 +72,9 @@ public:
     bool ConnectionRefused() const;
     // The reason phrase of the last response's status line ("Not Found"); empty when it had none.
     const std::string& ReasonPhrase() const { return m_reasonPhrase; }
+    // The wait the last answer asked for in its Retry-After header, in seconds (a date is counted
+    // from now); 0 when it asked for none.
+    uint32_t RetryAfterSeconds() const;
     // The body size the answer announced, when it announced one.
     std::optional<uint64_t> ContentLength() const;
     // The headers of the answer that identify its body.

@@ -91,6 +91,7 @@ void RecordFailedStatus(const CurlSession& session, uint32_t status, const Reque
     failure.target = peer.url;
     failure.status = status;
     failure.reason = session.ReasonPhrase();
+    failure.retryAfterSeconds = session.RetryAfterSeconds();
     zavro::http::RecordTransferFailure(std::move(failure));
 }
 

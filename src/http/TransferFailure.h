@@ -24,7 +24,8 @@ struct TransferFailure {
     TransferFailureKind kind = TransferFailureKind::None;
     std::string target;
     uint32_t status = 0;
-    std::string reason;  // the status line's reason phrase ("Not Found")
+    std::string reason;              // the status line's reason phrase ("Not Found")
+    uint32_t retryAfterSeconds = 0;  // the wait the answer asked for (Retry-After), 0 when none
     std::string detail;
 };
 

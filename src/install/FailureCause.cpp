@@ -1,6 +1,6 @@
 #include "install/FailureCause.h"
 
-#include <array>
+#include <cctype>
 
 #include "log/ClientLogger.h"
 #include "platform/Utf.h"
@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kTargetChars = 2048;
-constexpr uint32_t kDetailChars = 512;
-
 std::string LanguageString(uint16_t language, uint32_t id) {
     std::string text;
     if (!LoadStringForLanguage(language, id, text)) LoadStringForLanguage(1033, id, text);
@@ -23,16 +20,13 @@ std::string LanguageString(uint16_t language, uint32_t id) {
 }  // namespace
 
 std::string DownloadFailureCause() {
-    int32_t kind = QUORL_FAILURE_NONE;
-    uint32_t status = 0;
-    std::array<char16_t, kTargetChars> target{};
-    std::array<char16_t, kDetailChars> detail{};
-    if (!QuorlLastTransferFailure(&kind, &status, target.data(), kTargetChars, detail.data(), kDetailChars))
-        return {};
-    const std::string where = zavro::platform::Utf16ToUtf8(target.data());
-    const std::string words = zavro::platform::Utf16ToUtf8(detail.data());
+    QuorlFailureInfo failure{};
+    failure.size = sizeof failure;
+    if (!QuorlLastFailure(&failure)) return {};
+    const std::string where = zavro::platform::Utf16ToUtf8(failure.target);
+    const std::string words = zavro::platform::Utf16ToUtf8(failure.text);
     using zavro::strings::FillPlaceholders;
-    switch (kind) {
+    switch (failure.kind) {
         case QUORL_FAILURE_NAME_NOT_RESOLVED:
             return FillPlaceholders(MfcHelper::LoadText(IDS_NAME_NOT_RESOLVED), {where});
         case QUORL_FAILURE_CONNECTION_REFUSED:
@@ -40,7 +34,8 @@ std::string DownloadFailureCause() {
         case QUORL_FAILURE_CANNOT_CONNECT:
             return FillPlaceholders(MfcHelper::LoadText(IDS_CANNOT_CONNECT), {where});
         case QUORL_FAILURE_HTTP_STATUS: {
-            const std::string answer = std::to_string(status) + (words.empty() ? "" : " " + words);
+            const std::string answer =
+                std::to_string(failure.httpStatus) + (words.empty() ? "" : " " + words);
             return FillPlaceholders(MfcHelper::LoadText(IDS_HTTP_STATUS), {answer, where});
         }
         case QUORL_FAILURE_TIMED_OUT:
@@ -49,6 +44,19 @@ std::string DownloadFailureCause() {
             return FillPlaceholders(MfcHelper::LoadText(IDS_SECURE_CONNECTION), {where});
         case QUORL_FAILURE_CONNECTION_BROKEN:
             return FillPlaceholders(MfcHelper::LoadText(IDS_CONNECTION_BROKEN), {where});
+        case QUORL_FAILURE_MANIFEST_REFUSED:
+            return words;  // the refusal says in full what was refused and why
+        case QUORL_FAILURE_MANIFEST_UNREADABLE:
+        case QUORL_FAILURE_PACKAGE_REFUSED:
+        case QUORL_FAILURE_LOCAL_FILE:
+        case QUORL_FAILURE_DEFINITIONS:
+        case QUORL_FAILURE_CANCELLED: {
+            std::string cause = words;
+            if (!cause.empty())
+                cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
+            return where.empty() || cause.find(where) != std::string::npos ? cause + "."
+                                                                           : cause + " (" + where + ").";
+        }
         default:
             return FillPlaceholders(MfcHelper::LoadText(IDS_REQUEST_FAILED), {where, words});
     }

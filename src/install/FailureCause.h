@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <string>
 
-// Why the calling thread's last request to the update service failed ("Could not resolve host
-// quorl.ostrel.com"), in the thread's user-interface language; empty when it did not fail.
+// Why the calling thread's last update operation failed ("Could not resolve host
+// quorl.ostrel.com"), in the thread's user-interface language where the cause is about the
+// network, in the update library's plain words otherwise (a refused manifest, a package that
+// failed its digests, a full disk); empty when it did not fail.
 std::string DownloadFailureCause();
 
 // The product service is not running, in the language given.

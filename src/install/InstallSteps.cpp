@@ -9,7 +9,6 @@
 #include "install/DownloadFolder.h"
 #include "install/FailureCause.h"
 #include "install/InstallStepsHandOver.h"
-#include "install/ManifestRefusal.h"
 #include "install/UpdateServiceAddress.h"
 #include "log/ClientLog.h"
 #include "platform/LastError.h"
@@ -134,7 +133,6 @@ bool CInstallSteps::Download(const Package& package) {
         return false;
     }
 
-    TakeManifestRefusal();  // one from an earlier download is not this one's
     std::vector<char16_t> path(kPathChars, u'\0');
     uint32_t httpStatus = 0;
     int32_t result;
@@ -180,11 +178,9 @@ bool CInstallSteps::Download(const Package& package) {
             ClientLog(LOG_LEVEL_TRACE, kSystem, package.context, "%s", HttpStatusText(httpStatus).c_str());
         }
         handOver.errorText = MfcHelper::LoadText(package.failureMessageId);
-        // An untrusted manifest is no network trouble: the user is told what it was. Otherwise
-        // the transfer's own cause, when it knows one, goes on a line of its own.
-        if (const std::string refusal = TakeManifestRefusal(); !refusal.empty()) {
-            handOver.errorText += " " + refusal;
-        } else if (const std::string cause = DownloadFailureCause(); !cause.empty()) {
+        // The download's own cause, when it knows one, goes on a line of its own: an untrusted
+        // manifest is no network trouble, and the user is told what it was.
+        if (const std::string cause = DownloadFailureCause(); !cause.empty()) {
             ClientLog(LOG_LEVEL_ERROR, kSystem, package.context, "The %s download failed: %s", package.label,
                       cause.c_str());
             handOver.errorText = WithCause(handOver.errorText, cause);

@@ -10,7 +10,6 @@
 #include "install/DownloadFolder.h"
 #include "install/FailureCause.h"
 #include "install/InstallationUnderway.h"
-#include "install/ManifestRefusal.h"
 #include "log/ClientLog.h"
 #include "platform/ErrorCodes.h"
 #include "platform/KnownFolders.h"
@@ -180,7 +179,7 @@ void CProgressStateMachine::StateStart() {
     m_handOver.SetDownloadRemaining(25);
     m_handOver.SetDownloadSpan(25);
     SetState(ProgressState::StateDownloadingProduct);
-    SetQuorlLoggingCallback(&InstallerQuorlLogCallback);
+    SetQuorlLoggingCallback(&ClientLogCallback);
     StartWorker(kInstallStepsProduct);
 }
 

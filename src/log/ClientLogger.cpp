@@ -38,10 +38,23 @@ const char* LevelTag(int32_t level) {
     }
 }
 
-void ReplaceLineBreaks(std::u16string& text) {
-    for (char16_t& c : text) {
-        if (c == u'\r' || c == u'\n') c = u' ';
+// Every control character becomes "\xNN": a record stays one line of eight fields whatever a
+// field holds (a tab from a server's answer would add a field, a line break a record). Backslashes
+// stay as they are, so registry paths read as always.
+std::u16string EscapeControlCharacters(std::u16string_view text) {
+    static constexpr char16_t kHex[] = u"0123456789abcdef";
+    std::u16string escaped;
+    escaped.reserve(text.size());
+    for (const char16_t c : text) {
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            escaped += u"\\x";
+            escaped += kHex[(c >> 4) & 0xF];
+            escaped += kHex[c & 0xF];
+        } else {
+            escaped += c;
+        }
     }
+    return escaped;
 }
 
 // UTF-16LE bytes of the text, independent of the host's byte order.
@@ -207,8 +220,6 @@ int CClientLogger::OpenLockedLiveFile(const std::string& live) const {
 void CClientLogger::Write(int32_t level, std::string_view system, std::u16string context,
                           std::u16string message) {
     if (!WouldWrite(level)) return;
-    ReplaceLineBreaks(context);
-    ReplaceLineBreaks(message);
 
     // The prefix's time and ids are taken before waiting for the lock, as the record is made.
     const uint32_t pid = zavro::platform::GetCurrentProcessId();
@@ -223,11 +234,11 @@ void CClientLogger::Write(int32_t level, std::string_view system, std::u16string
                   local.tm_hour, local.tm_min, local.tm_sec, static_cast<unsigned long long>(ticks));
 
     std::u16string text = zavro::platform::Utf8ToUtf16(prefix);
-    text += zavro::platform::Utf8ToUtf16(system);
+    text += EscapeControlCharacters(zavro::platform::Utf8ToUtf16(system));
     text += u'\t';
-    text += context;
+    text += EscapeControlCharacters(context);
     text += u":\t";
-    text += message;
+    text += EscapeControlCharacters(message);
     text += u"\r\n";
     std::string record;
     record.reserve(text.size() * 2);

@@ -68,10 +68,10 @@ bool isOutOfDate(int32_t version, const CQuorl& manifest) {
     return true;
 }
 
-bool zavro::update::DownloadDefinitionChain(const CQuorl& manifest,
-                                            const std::string& requestorPackageVersion,
-                                            const ChainLinkDownload& download,
-                                            std::vector<std::string>& paths, uint32_t* status) {
+ChainOutcome zavro::update::DownloadDefinitionChain(const CQuorl& manifest,
+                                                    const std::string& requestorPackageVersion,
+                                                    const ChainLinkDownload& download,
+                                                    std::vector<std::string>& paths, uint32_t* status) {
     paths.clear();
     const int32_t requestorVersion = ReadLeadingInteger(requestorPackageVersion);
     int32_t have = requestorVersion;
@@ -112,38 +112,39 @@ bool zavro::update::DownloadDefinitionChain(const CQuorl& manifest,
                 for (const std::string& earlier : paths) RemoveDownloadedFile(earlier);
                 paths.clear();
                 if (status && *status >= kCancelOffset) *status -= kCancelOffset;
-                return false;
+                return ChainOutcome::Cancelled;
             case PackageDownloadResult::HttpFailure:
                 CHAIN_LOG(LOG_LEVEL_ERROR,
                           "Error trying to download the package (%s) from QUORL using the request (%s).",
                           path.c_str(), package.URL().c_str());
-                return true;  // the failed download left nothing behind
+                return ChainOutcome::LinkFailed;  // the failed download left nothing behind
             case PackageDownloadResult::Md5Mismatch:
                 CHAIN_LOG(LOG_LEVEL_ERROR, "Download of <%s> failed, MD5 didn't validate.", path.c_str());
-                return true;  // the unverified download is removed already
+                return ChainOutcome::LinkFailed;  // the unverified download is removed already
             case PackageDownloadResult::Sha256Mismatch:
                 CHAIN_LOG(LOG_LEVEL_ERROR, "Download of <%s> failed, SHA-256 didn't validate.", path.c_str());
-                return true;
+                return ChainOutcome::LinkFailed;
         }
     }
-    return true;
+    return ChainOutcome::Complete;
 }
 
-bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder,
-                          std::string& output, size_t outputChars, uint32_t* status,
-                          QuorlProgressCallback progress, void* userData,
-                          const InternetProxySettings* proxySettings) {
+ChainOutcome HttpManifestDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder,
+                                  std::string& output, size_t outputChars, uint32_t* status,
+                                  QuorlProgressCallback progress, void* userData,
+                                  const InternetProxySettings* proxySettings) {
     output.clear();
     std::string body;
     const ManifestFetch fetched = FetchQuorlManifest(parameters, proxySettings, status, body);
-    if (fetched == ManifestFetch::Refused) return false;  // an untrusted manifest is a failure, logged
-    if (fetched != ManifestFetch::Fetched || body.empty()) {
+    if (fetched == ManifestFetch::Refused) return ChainOutcome::Failed;  // logged, cause kept
+    if (fetched != ManifestFetch::Fetched) {
         CHAIN_LOG(
-            LOG_LEVEL_TRACE,
+            LOG_LEVEL_ERROR,
             "Error trying to download the Manifest from QUORL. Unable to process updates, no updates will be "
             "downloaded.");
-        return true;
+        return ChainOutcome::Failed;
     }
+    if (body.empty()) return ChainOutcome::Complete;  // a trusted "nothing newer"
     CHAIN_LOG(LOG_LEVEL_VERBOSE, "Successfully downloaded the Manifest from QUORL.");
 
     CQuorl manifest;
@@ -154,7 +155,7 @@ bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::s
             LOG_LEVEL_ERROR,
             "We were unable to serialize the Manifest from QUORL.  We are unable to perform a definitions "
             "update.  We will try to update definitions on the next check.");
-        return false;
+        return ChainOutcome::Failed;
     }
 
     auto downloadLink = [&](const CQuorlPackage& package, int32_t packageVersion, std::string& path) {
@@ -163,7 +164,7 @@ bool HttpManifestDownload(const QuorlRequestParameters& parameters, const std::s
                                     proxySettings);
     };
     std::vector<std::string> paths;
-    const bool result =
+    const ChainOutcome result =
         DownloadDefinitionChain(manifest, parameters.RequestorPackageVersion, downloadLink, paths, status);
 
     std::string joined;

@@ -9,6 +9,7 @@
 
 #include "update/ExportArguments.h"
 #include "update/FirewallUpdate.h"
+#include "update/QuorlFailure.h"
 #include "update/ThreatUpdate.h"
 
 using zavro::update::ExportText;
@@ -22,10 +23,14 @@ int32_t RunThreatUpdate(const ProxyArguments* proxy, const QuorlRequestParameter
                         uint32_t* httpStatus, int32_t forceFull, QuorlProgressCallback progress,
                         void* userData) {
     if (!httpStatus) return 0;
+    zavro::update::ForgetQuorlFailure();
     // Only the low byte of the flag counts, as callers passing a BOOLEAN expect.
     const bool full = (static_cast<uint32_t>(forceFull) & 0xFFu) != 0;
-    return zavro::update::UpdateThreat(proxy, request, ExportText(downloadFolder),
-                                       ExportText(definitionsFolder), httpStatus, full, progress, userData);
+    const int32_t result =
+        zavro::update::UpdateThreat(proxy, request, ExportText(downloadFolder), ExportText(definitionsFolder),
+                                    httpStatus, full, progress, userData);
+    if (result) zavro::update::ForgetQuorlFailure();  // a retry that succeeded leaves no failure
+    return result;
 }
 
 }  // namespace
@@ -80,12 +85,16 @@ QUORL_API int32_t FirewallUpdate(const char16_t* proxyServer, int32_t proxyPort,
                                  QuorlProgressCallback progress, void* userData) {
     if (!httpStatus) return 0;
     try {
+        zavro::update::ForgetQuorlFailure();
         const auto request = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
                                              packageName, language, userKey, requestorPackageVersion);
         const auto proxy =
             ProxyFromCall(proxyServer, proxyPort, authenticate, additionalText, userName, password);
-        return zavro::update::FirewallUpdate(&proxy, request, ExportText(downloadFolder),
-                                             ExportText(firewallFolder), httpStatus, progress, userData);
+        const int32_t result =
+            zavro::update::FirewallUpdate(&proxy, request, ExportText(downloadFolder),
+                                          ExportText(firewallFolder), httpStatus, progress, userData);
+        if (result) zavro::update::ForgetQuorlFailure();
+        return result;
     } catch (...) {
         return 0;
     }

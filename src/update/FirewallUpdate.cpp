@@ -5,6 +5,7 @@
 
 #include "update/FirewallArchive.h"
 #include "update/HttpDownload.h"
+#include "update/QuorlFailure.h"
 #include "update/QuorlLog.h"
 #include "update/ThreatUpdate.h"
 #include "update/UpdateProgress.h"
@@ -31,6 +32,7 @@ bool RunFirewallUpdate(const ProxyArguments* proxy, const QuorlRequestParameters
     if (firewallFolder.empty()) {
         LOG_FIREWALL(LOG_LEVEL_ERROR,
                      "No Folder passed for Firewall Definitions. Updates will not be applied.");
+        RecordQuorlFailure(QUORL_FAILURE_OTHER, {}, "no firewall definitions folder was given");
         return false;
     }
     LOG_FIREWALL(LOG_LEVEL_TRACE, "Folder for Firewall Definitions (%s).", firewallFolder.c_str());
@@ -63,12 +65,14 @@ bool RunFirewallUpdate(const ProxyArguments* proxy, const QuorlRequestParameters
             "file <%s>.",
             path.c_str());
         DeleteArchive(path);
-        *status = 200;
+        CancelledByCaller(status);
         return false;
     }
     if (ExtractFirewallArchive(path, firewallFolder) != 0) {
         LOG_FIREWALL(LOG_LEVEL_ERROR,
                      "Threat engine apply of update file <%s> failed. Update was not applied.", path.c_str());
+        RecordQuorlFailure(QUORL_FAILURE_DEFINITIONS, firewallFolder,
+                           "the firewall definitions archive could not be unpacked into the folder");
         DeleteArchive(path);
         *status = 0;
         return false;
@@ -77,7 +81,7 @@ bool RunFirewallUpdate(const ProxyArguments* proxy, const QuorlRequestParameters
     DeleteArchive(path);
     if (progress && !CallUpdateProgress(progress, userData, QUORL_STATE_APPLYING)) {
         LOG_FIREWALL(LOG_LEVEL_TRACE, "Progress call back returned cancel update. Stopping further updates.");
-        *status = 200;
+        CancelledByCaller(status);
         return false;
     }
     finalState = QUORL_STATE_SUCCEEDED;
@@ -99,7 +103,7 @@ int32_t FirewallUpdate(const ProxyArguments* proxy, const QuorlRequestParameters
         LOG_FIREWALL(LOG_LEVEL_TRACE,
                      "Download process didn't finished and update not applied. ErrorCode=<%d>",
                      static_cast<int>(*status));
-        finalState = FailedUpdateState(*status);
+        finalState = FailedUpdateState();
     }
     if (progress) CallUpdateProgress(progress, userData, finalState);
     return result ? 1 : 0;

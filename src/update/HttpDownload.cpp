@@ -9,6 +9,7 @@
 #include "update/ManifestSignature.h"
 #include "update/PackageDownload.h"
 #include "update/PackageSelection.h"
+#include "update/QuorlFailure.h"
 #include "update/QuorlLog.h"
 #include "update/VersionCompare.h"
 #include "update/WebRequest.h"
@@ -38,8 +39,9 @@ bool zavro::update::IsInstallerPackageName(const std::string& packageName) {
 
 bool HttpDownload(const QuorlRequestParameters& request, const std::string& downloadFolder, std::string& path,
                   size_t pathChars, uint32_t* status, QuorlProgressCallback progress, void* userData,
-                  const InternetProxySettings* proxySettings) {
+                  const InternetProxySettings* proxySettings, PackageChoice* choice) {
     path.clear();
+    if (choice) choice->offeredVersion.clear();
     QuorlRequestParameters parameters = request;
     const bool manifestMode = UsesManifest(parameters);
     if (manifestMode && ReadLeadingInteger(parameters.RequestorPackageVersion) < 0) {
@@ -49,6 +51,8 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     std::string query;
     if (!ConstructWebRequest(parameters, query, kWebRequestChars, manifestMode)) {
         if (status) *status = 0;
+        RecordQuorlFailure(QUORL_FAILURE_OTHER, parameters.BaseUrl,
+                           "the request to the update service is too long");
         return false;
     }
     CHelperCB callback;
@@ -63,6 +67,7 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     }
     if (!fetched) {
         ERROR("Request for download url <%s> failed.", query.c_str());
+        RecordTransferCause(query, "the update service did not answer");
         return false;
     }
     // Only a trusted manifest counts, an empty one ("nothing newer") included.
@@ -76,11 +81,13 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     TqXmlQuorlManifest::CQuorl manifest;
     if (!ReadQuorlManifestLogged(manifestText, manifest, kContext)) return false;
 
-    const auto* package = GetNextPackage(manifest, parameters.RequestorPackageVersion, parameters.SiteId);
+    const auto* package = GetNextPackage(manifest, parameters.RequestorPackageVersion, parameters.SiteId,
+                                         choice && choice->fullOnly);
     if (!package) {
         TRACE("No updates are available");
         return true;
     }
+    if (choice) choice->offeredVersion = package->PackageVersion();
     const std::string url = package->URL();
     TRACE("Update is available; PackageVersion=<%s>, URL=<%s>", package->PackageVersion().c_str(),
           url.c_str());

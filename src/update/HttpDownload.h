@@ -10,9 +10,16 @@
 #include "update/HelperCB.h"
 #include "update/QuorlRequestParameters.h"
 
+// Which package of the manifest is wanted, and which one the service offered.
+struct PackageChoice {
+    bool fullOnly = false;       // only a full package, never an incremental one
+    std::string offeredVersion;  // out: the chosen package's PackageVersion, empty when none
+};
+
 bool HttpDownload(const QuorlRequestParameters& parameters, const std::string& downloadFolder,
                   std::string& path, size_t pathChars, uint32_t* status, QuorlProgressCallback progress,
-                  void* userData, const InternetProxySettings* proxySettings);
+                  void* userData, const InternetProxySettings* proxySettings,
+                  PackageChoice* choice = nullptr);
 
 namespace zavro::update {
 

@@ -5,6 +5,7 @@
 #include "platform/LastError.h"
 #include "update/HelperCB.h"
 #include "update/ManifestSignature.h"
+#include "update/QuorlFailure.h"
 #include "update/QuorlLog.h"
 #include "update/UrlValidation.h"
 #include "update/WebRequest.h"
@@ -17,10 +18,13 @@ ManifestFetch FetchQuorlManifest(const QuorlRequestParameters& parameters,
     std::string query;
     if (!ConstructWebRequest(parameters, query, kWebRequestChars, true)) {
         if (status) *status = 0;
+        RecordQuorlFailure(QUORL_FAILURE_OTHER, parameters.BaseUrl,
+                           "the request to the update service is too long");
         return ManifestFetch::RequestFailed;
     }
     CHelperCB callback;
     if (!TQAMInternetAccess::TQPostURLReadResult(query, proxySettings, &callback, body, status)) {
+        RecordTransferCause(query, "the update service did not answer");
         return ManifestFetch::RequestFailed;
     }
     if (!AcceptManifest(parameters, query, body, proxySettings, "FetchQuorlManifest")) {
@@ -34,7 +38,10 @@ bool ReadQuorlManifest(const std::string& body, TqXmlQuorlManifest::CQuorl& mani
                        std::string& errorText) {
     errorCode = 0;
     errorText.clear();
-    return TqXmlQuorlManifest::ParseQuorlManifest(manifest, body.c_str(), &errorCode, &errorText);
+    if (TqXmlQuorlManifest::ParseQuorlManifest(manifest, body.c_str(), &errorCode, &errorText)) return true;
+    RecordQuorlFailure(QUORL_FAILURE_MANIFEST_UNREADABLE, {},
+                       "the update service's answer is no manifest this client can read (" + errorText + ")");
+    return false;
 }
 
 bool ReadQuorlManifestLogged(const std::string& body, TqXmlQuorlManifest::CQuorl& manifest,
@@ -60,6 +67,7 @@ bool ValidateDownloadUrl(const std::string& url, const char* context) {
     QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, context,
              "Validation of download url <%s> failed, hr = 0x%08X, GetLastError = [%d].", url.c_str(),
              static_cast<unsigned>(hr), static_cast<int>(zavro::platform::GetLastError()));
+    RecordQuorlFailure(QUORL_FAILURE_OTHER, url, "the manifest names a package URL that is not valid");
     return false;
 }
 

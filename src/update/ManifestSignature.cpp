@@ -3,9 +3,13 @@
 #include <ctime>
 
 #include "http/TQAMInternetAccess.h"
+#include "lmx/QuorlManifest/ParseQuorlManifest.h"
 #include "update/HelperCB.h"
+#include "update/MachineProbes.h"
 #include "update/Minisign.h"
+#include "update/QuorlFailure.h"
 #include "update/QuorlLog.h"
+#include "update/SignedQuestion.h"
 #include "update/UpdateKeys.h"
 
 namespace zavro::update {
@@ -20,9 +24,9 @@ std::string Describe(const QuorlRequestParameters& parameters) {
     return "product " + std::to_string(parameters.ProductId) + ", package " + parameters.PackageName;
 }
 
-// The signature's time against the clock and the last accepted one: empty when acceptable.
-std::string CheckSignatureTime(const QuorlRequestParameters& parameters, int64_t signedAt,
-                               uint32_t maxAgeDays) {
+// The signature's time against the clock and the last one accepted for the question: empty when
+// acceptable.
+std::string CheckSignatureTime(int64_t signedAt, int64_t accepted, uint32_t maxAgeDays) {
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     if (signedAt - now > kAllowedFutureSkew) {
         return "it is signed " + std::to_string(signedAt - now) +
@@ -33,7 +37,6 @@ std::string CheckSignatureTime(const QuorlRequestParameters& parameters, int64_t
                " days ago, more than the " + std::to_string(maxAgeDays) +
                " days allowed; the update service may be serving stale updates";
     }
-    const int64_t accepted = AcceptedManifestTime(parameters.ProductId, parameters.PackageName);
     if (signedAt < accepted) {
         return "it was signed at " + std::to_string(signedAt) +
                ", before the manifest accepted earlier (signed at " + std::to_string(accepted) +
@@ -42,21 +45,22 @@ std::string CheckSignatureTime(const QuorlRequestParameters& parameters, int64_t
     return {};
 }
 
-// An empty answer says nothing of what it answers, so its signature must: the trusted comment
-// names the product and package ("file:<product>/<package>.xml"), or the signature of one
-// product's "nothing newer" could silence the updates of another.
-bool NamesRequest(const std::string& trustedComment, const QuorlRequestParameters& parameters) {
-    const std::string expected =
-        "file:" + std::to_string(parameters.ProductId) + "/" + parameters.PackageName + ".xml";
-    size_t start = 0;
-    for (;;) {
-        const size_t end = trustedComment.find('\t', start);
-        if (trustedComment.compare(start, end == std::string::npos ? std::string::npos : end - start,
-                                   expected) == 0)
-            return true;
-        if (end == std::string::npos) return false;
-        start = end + 1;
+// Empty when every package of the manifest states its SHA-256 digest. A manifest that cannot be
+// read passes here: reading it fails later with the binding's own words.
+std::string CheckPackageDigests(const std::string& manifest) {
+    if (manifest.empty()) return {};
+    TqXmlQuorlManifest::CQuorl document;
+    int errorCode = 0;
+    std::string errorText;
+    if (!TqXmlQuorlManifest::ParseQuorlManifest(document, manifest.c_str(), &errorCode, &errorText))
+        return {};
+    const auto& packages = document.QuorlPackage();
+    for (size_t i = 0; i < packages.size(); ++i) {
+        if (packages.item(i).SHA256().empty())
+            return "its package " + packages.item(i).URL() +
+                   " has no SHA-256 value (MD5 alone does not bind a package's bytes)";
     }
+    return {};
 }
 
 }  // namespace
@@ -68,12 +72,23 @@ bool AcceptManifest(const QuorlRequestParameters& parameters, const std::string&
     for (const std::string& problem : trust.problems) {
         QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, context, "Update keys: %s.", problem.c_str());
     }
-    if (trust.keys.empty()) return true;  // a build and machine that trust no key check nothing
+    if (trust.keys.empty()) {
+        // The build names a key (its configuration refuses none), so only a key that could not
+        // be read ends here: nothing can be checked, and nothing is taken unchecked.
+        if (trust.allowUnsigned) return true;
+        const std::string text = "The update manifest (" + Describe(parameters) +
+                                 ") was refused: no update key could be read. Nothing was downloaded.";
+        QuorlLog(LOG_LEVEL_ERROR, kQuorlTrustLogSystem, context, "%s", text.c_str());
+        RecordQuorlFailure(QUORL_FAILURE_MANIFEST_REFUSED, manifestQuery, text);
+        if (refusal) *refusal = text;
+        return false;
+    }
 
     auto refuse = [&](const std::string& why) {
         const std::string text = "The update manifest (" + Describe(parameters) + ") was refused: " + why +
                                  ". Nothing was downloaded.";
         QuorlLog(LOG_LEVEL_ERROR, kQuorlTrustLogSystem, context, "%s", text.c_str());
+        RecordQuorlFailure(QUORL_FAILURE_MANIFEST_REFUSED, manifestQuery, text);
         if (refusal) *refusal = text;
         return false;
     };
@@ -84,45 +99,47 @@ bool AcceptManifest(const QuorlRequestParameters& parameters, const std::string&
                  Describe(parameters).c_str(), why.c_str());
         return true;
     };
+    auto refuseOrAllow = [&](const std::string& why) {
+        return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
+    };
 
     // An empty answer means "nothing newer"; unsigned, anyone on the way could answer so for ever.
-    const bool emptyAnswer = manifest.empty();
+    const std::string emptyNote = manifest.empty() ? kEmptyAnswer : "";
     CHelperCB callback;
     std::string signature;
     uint32_t status = 0;
     if (!TQAMInternetAccess::TQPostURLReadResult(manifestQuery + "&signature=1", proxySettings, &callback,
                                                  signature, &status) ||
         signature.empty()) {
-        const std::string why = std::string(emptyAnswer ? kEmptyAnswer : "") +
-                                "the update service sent no signature for it (HTTP status " +
-                                std::to_string(status) + ")";
-        return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
+        return refuseOrAllow(emptyNote + "the update service sent no signature for it (HTTP status " +
+                             std::to_string(status) + ")");
     }
     const MinisignVerification verified = VerifyMinisign(manifest, signature, trust.keys);
-    if (!verified.valid) {
-        const std::string why =
-            std::string(emptyAnswer ? kEmptyAnswer : "") + "its signature does not hold: " + verified.error;
-        return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
+    if (!verified.valid) return refuseOrAllow(emptyNote + "its signature does not hold: " + verified.error);
+
+    // A signature proves who signed, not what was asked: the vendor's manifest for another
+    // product or package is as validly signed.
+    const std::string osName = GetOSName();
+    if (const std::string other = CheckSignedQuestion(verified.trustedComment, parameters, osName);
+        !other.empty()) {
+        return refuseOrAllow(emptyNote + other + " (trusted comment: " + verified.trustedComment + ")");
     }
-    if (emptyAnswer && !NamesRequest(verified.trustedComment, parameters)) {
-        const std::string why = std::string(kEmptyAnswer) +
-                                "its signature was not made for this product and package (" +
-                                verified.trustedComment + ")";
-        return trust.allowUnsigned ? acceptUnsigned(why) : refuse(why);
-    }
-    if (const std::string late = CheckSignatureTime(parameters, verified.timestamp, trust.maxManifestAgeDays);
+    if (const std::string weak = CheckPackageDigests(manifest); !weak.empty()) return refuseOrAllow(weak);
+
+    const std::string question = QuestionRecordName(parameters, osName);
+    const int64_t accepted = AcceptedManifestTime(question, parameters.ProductId, parameters.PackageName);
+    if (const std::string late = CheckSignatureTime(verified.timestamp, accepted, trust.maxManifestAgeDays);
         !late.empty()) {
         return refuse(late);
     }
-    if (verified.timestamp > AcceptedManifestTime(parameters.ProductId, parameters.PackageName) &&
-        !RecordAcceptedManifestTime(parameters.ProductId, parameters.PackageName, verified.timestamp)) {
+    if (verified.timestamp > accepted && !RecordAcceptedManifestTime(question, verified.timestamp)) {
         QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, context,
                  "The signature time of the accepted manifest (%s) could not be recorded.",
                  Describe(parameters).c_str());
     }
     QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, context,
-             emptyAnswer ? "The empty answer (nothing newer) for %s is signed by a trusted key (%s)."
-                         : "The update manifest (%s) is signed by a trusted key (%s).",
+             manifest.empty() ? "The empty answer (nothing newer) for %s is signed by a trusted key (%s)."
+                              : "The update manifest (%s) is signed by a trusted key (%s).",
              Describe(parameters).c_str(), verified.trustedComment.c_str());
     return true;
 }

@@ -11,7 +11,7 @@ namespace zavro::update {
 namespace {
 
 // Layouts of the decoded lines and blobs.
-constexpr std::string_view kLegacyAlgorithm = "Ed";     // signature over the message itself
+constexpr std::string_view kLegacyAlgorithm = "Ed";     // signature over the message itself: refused
 constexpr std::string_view kPrehashedAlgorithm = "ED";  // signature over its BLAKE2b-512 digest
 constexpr std::string_view kKeyAlgorithm = "Ed";
 constexpr std::string_view kChecksumAlgorithm = "B2";
@@ -241,8 +241,13 @@ MinisignVerification VerifyMinisign(std::string_view message, std::string_view s
         return Refused(
             "the signature file is malformed: a signature line is not valid base64 of the expected "
             "length");
-    const bool prehashed = StartsWith(*signature, kPrehashedAlgorithm);
-    if (!prehashed && !StartsWith(*signature, kLegacyAlgorithm))
+    // The legacy form signs the message itself: a short message could then pass as a signature
+    // blob of another kind. Only the prehashed form (minisign's default since 0.10) is taken.
+    if (StartsWith(*signature, kLegacyAlgorithm))
+        return Refused(
+            "it is a legacy signature of the whole file; only prehashed signatures are accepted (sign "
+            "again with minisign 0.10 or later without -l, or with quorl-publish)");
+    if (!StartsWith(*signature, kPrehashedAlgorithm))
         return Refused("the signature uses an algorithm other than Ed25519");
 
     const auto key =
@@ -254,13 +259,8 @@ MinisignVerification VerifyMinisign(std::string_view message, std::string_view s
 
     const unsigned char* signatureBytes = signature->data() + kAlgorithmSize + kKeyIdSize;
     const auto digest = Blake2b512(message);
-    const bool matches =
-        prehashed
-            ? crypto_sign_verify_detached(signatureBytes, digest.data(), digest.size(), key->key.data()) == 0
-            : crypto_sign_verify_detached(signatureBytes,
-                                          reinterpret_cast<const unsigned char*>(message.data()),
-                                          message.size(), key->key.data()) == 0;
-    if (!matches) return Refused("the signature does not match");
+    if (crypto_sign_verify_detached(signatureBytes, digest.data(), digest.size(), key->key.data()) != 0)
+        return Refused("the signature does not match");
 
     const std::string_view trustedComment = lines[2].substr(kTrustedPrefix.size());
     const Bytes signedComment = SignatureAndComment(signatureBytes, trustedComment);
@@ -283,9 +283,13 @@ std::string SignMinisign(std::string_view message, const MinisignSecretKey& key,
     std::string name(fileName);
     std::replace_if(
         name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '_');
-    const std::string trustedComment =
-        "timestamp:" + std::to_string(timestamp) + "\tfile:" + name + "\thashed";
+    return SignMinisignWithComment(message, key,
+                                   "timestamp:" + std::to_string(timestamp) + "\tfile:" + name + "\thashed");
+}
 
+std::string SignMinisignWithComment(std::string_view message, const MinisignSecretKey& key,
+                                    std::string_view trustedComment) {
+    SodiumReady();
     Bytes signature(kPrehashedAlgorithm.begin(), kPrehashedAlgorithm.end());
     signature.insert(signature.end(), key.keyId.begin(), key.keyId.end());
     signature.resize(kSignatureBlobSize);
@@ -300,7 +304,8 @@ std::string SignMinisign(std::string_view message, const MinisignSecretKey& key,
 
     return std::string(kUntrustedPrefix) + "signature from minisign secret key\n" +
            EncodeBase64(signature.data(), signature.size()) + "\n" + std::string(kTrustedPrefix) +
-           trustedComment + "\n" + EncodeBase64(globalSignature.data(), globalSignature.size()) + "\n";
+           std::string(trustedComment) + "\n" + EncodeBase64(globalSignature.data(), globalSignature.size()) +
+           "\n";
 }
 
 MinisignKeyPair GenerateMinisignKeyPair() {

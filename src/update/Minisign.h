@@ -1,8 +1,8 @@
 #pragma once
 // Detached signatures in minisign's format: Ed25519 keys with an 8-byte key id, a signature of
-// the file's BLAKE2b-512 digest (or, in the legacy form, of the file itself), and a trusted
-// comment signed together with that signature. The files are the ones the minisign tool reads
-// and writes, so operators can use either.
+// the file's BLAKE2b-512 digest (the prehashed form; the legacy form, a signature of the file
+// itself, is refused), and a trusted comment signed together with that signature. The files are the ones the
+// minisign tool reads and writes, so operators can use either.
 
 #include <array>
 #include <cstdint>
@@ -54,6 +54,11 @@ MinisignVerification VerifyMinisign(std::string_view message, std::string_view s
 // written as "_" so that the comment stays one line of three fields.
 std::string SignMinisign(std::string_view message, const MinisignSecretKey& key, std::int64_t timestamp,
                          std::string_view fileName);
+
+// The .minisig text for the message, in the prehashed form, with the trusted comment as given
+// (one line: the caller keeps line breaks out of it).
+std::string SignMinisignWithComment(std::string_view message, const MinisignSecretKey& key,
+                                    std::string_view trustedComment);
 
 MinisignKeyPair GenerateMinisignKeyPair();
 

@@ -94,17 +94,24 @@ const CQuorlPackage* SelectionPass(const CQuorl& manifest, bool wantIncremental,
 }  // namespace
 
 const CQuorlPackage* GetNextPackage(const CQuorl& manifest, const std::string& requestorVersion,
-                                    const std::string& siteId) {
-    return GetNextPackage(manifest, requestorVersion, siteId, zavro::platform::SystemVersionText());
+                                    const std::string& siteId, bool fullOnly) {
+    return GetNextPackage(manifest, requestorVersion, siteId, zavro::platform::SystemVersionText(), fullOnly);
 }
 
 const CQuorlPackage* GetNextPackage(const CQuorl& manifest, const std::string& requestorVersion,
-                                    const std::string& siteId, const std::string& systemVersion) {
-    QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext,
-             "There are %d packages in this manifest; find the next available incremental package",
-             static_cast<int>(manifest.QuorlPackage().size()));
+                                    const std::string& siteId, const std::string& systemVersion,
+                                    bool fullOnly) {
+    if (fullOnly) {
+        QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext,
+                 "There are %d packages in this manifest; only a full package is wanted",
+                 static_cast<int>(manifest.QuorlPackage().size()));
+    } else {
+        QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext,
+                 "There are %d packages in this manifest; find the next available incremental package",
+                 static_cast<int>(manifest.QuorlPackage().size()));
+    }
     if (const CQuorlPackage* package =
-            SelectionPass(manifest, true, requestorVersion, siteId, systemVersion)) {
+            fullOnly ? nullptr : SelectionPass(manifest, true, requestorVersion, siteId, systemVersion)) {
         QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext, "Found incremental package version=<%s>",
                  package->PackageVersion().c_str());
         return package;

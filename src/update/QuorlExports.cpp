@@ -12,6 +12,7 @@
 #include "platform/Utf.h"
 #include "update/ExportArguments.h"
 #include "update/HttpDownload.h"
+#include "update/QuorlFailure.h"
 #include "update/QuorlLog.h"
 #include "update/VersionLookup.h"
 
@@ -46,8 +47,10 @@ int32_t NextVersion(const QuorlRequestParameters& parameters, const InternetProx
                     bool keepOnEmpty, char16_t* version, uint32_t versionChars, uint32_t* httpStatus) {
     if (!version || versionChars == 0 || !httpStatus) return 0;
     try {
+        ForgetQuorlFailure();
         std::string found = keepOnEmpty ? BufferText(version, versionChars) : std::string();
         const bool ok = GetNextVersionLibCommon(parameters, found, httpStatus, proxy);
+        if (ok) ForgetQuorlFailure();
         WriteBuffer(version, versionChars, found);
         return ok ? 1 : 0;
     } catch (...) {
@@ -55,18 +58,29 @@ int32_t NextVersion(const QuorlRequestParameters& parameters, const InternetProx
     }
 }
 
+// The offered version's buffer, when the caller wants it.
+struct OfferedVersionBuffer {
+    char16_t* text = nullptr;
+    uint32_t chars = 0;
+};
+
 int32_t Download(const QuorlRequestParameters& parameters, const InternetProxySettings* proxy,
                  const char16_t* downloadFolder, char16_t* path, uint32_t pathChars, uint32_t* httpStatus,
-                 QuorlProgressCallback progress, void* userData) {
+                 QuorlProgressCallback progress, void* userData, PackageChoice* choice = nullptr,
+                 OfferedVersionBuffer offered = {}) {
     if (!path || pathChars == 0 || !httpStatus) return 0;
     bool ok = false;
     try {
+        ForgetQuorlFailure();
         std::string downloaded;
         ok = HttpDownload(parameters, ExportText(downloadFolder), downloaded, pathChars, httpStatus, progress,
-                          userData, proxy);
+                          userData, proxy, choice);
+        if (ok) ForgetQuorlFailure();
         WriteBuffer(path, pathChars, downloaded);
+        if (offered.text) WriteBuffer(offered.text, offered.chars, choice ? choice->offeredVersion : "");
     } catch (...) {
         path[0] = u'\0';
+        if (offered.text) offered.text[0] = u'\0';
         ok = false;
     }
     if (progress) {
@@ -149,6 +163,55 @@ QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyP
         const auto proxy = Proxy(proxyServer, proxyPort, authenticate, additionalText, userName, password);
         return Download(parameters, &proxy, downloadFolder, path, pathChars, httpStatus, progress, userData);
     } catch (...) {
+        return 0;
+    }
+}
+
+QUORL_API int32_t QuorlDownloadPackage(
+    const char16_t* proxyServer, int32_t proxyPort, const char16_t* userName, const char16_t* password,
+    const char16_t* url, int32_t productId, const char16_t* appVersion, const char16_t* siteId,
+    const char16_t* status, int32_t stage, const char16_t* vendor, const char16_t* packageName,
+    const char16_t* language, const char16_t* userKey, const char16_t* requestorPackageVersion,
+    const char16_t* downloadFolder, int32_t selector, char16_t* path, uint32_t pathChars,
+    char16_t* offeredVersion, uint32_t offeredVersionChars, uint32_t* httpStatus,
+    QuorlProgressCallback progress, void* userData) {
+    if (!offeredVersion || offeredVersionChars == 0) return 0;
+    try {
+        offeredVersion[0] = u'\0';
+        if (selector != QUORL_SELECT_NEXT && selector != QUORL_SELECT_FULL_ONLY) {
+            ForgetQuorlFailure();
+            RecordQuorlFailure(QUORL_FAILURE_OTHER, {},
+                               "unknown package selector " + std::to_string(selector));
+            return 0;
+        }
+        const auto parameters = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,
+                                                packageName, language, userKey, requestorPackageVersion);
+        PackageChoice choice;
+        choice.fullOnly = selector == QUORL_SELECT_FULL_ONLY;
+        const OfferedVersionBuffer offered{offeredVersion, offeredVersionChars};
+        if (ExportText(proxyServer).empty())
+            return Download(parameters, nullptr, downloadFolder, path, pathChars, httpStatus, progress,
+                            userData, &choice, offered);
+        const auto proxy = Proxy(proxyServer, proxyPort, 0, nullptr, userName, password);
+        return Download(parameters, &proxy, downloadFolder, path, pathChars, httpStatus, progress, userData,
+                        &choice, offered);
+    } catch (...) {
+        return 0;
+    }
+}
+
+QUORL_API int32_t QuorlLastFailure(QuorlFailureInfo* info) {
+    if (!info || info->size < sizeof(QuorlFailureInfo)) return 0;
+    try {
+        const QuorlFailure failure = LastQuorlFailure();
+        info->kind = failure.kind;
+        info->httpStatus = failure.httpStatus;
+        info->retryAfterSeconds = failure.retryAfterSeconds;
+        WriteBuffer(info->target, QUORL_FAILURE_TEXT_CHARS, failure.target);
+        WriteBuffer(info->text, QUORL_FAILURE_TEXT_CHARS, failure.text);
+        return failure.kind == QUORL_FAILURE_NONE ? 0 : 1;
+    } catch (...) {
+        info->kind = QUORL_FAILURE_NONE;
         return 0;
     }
 }

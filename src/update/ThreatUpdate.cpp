@@ -6,6 +6,7 @@
 #include "platform/Utf.h"
 #include "update/DefinitionChain.h"
 #include "update/DefinitionsEngine.h"
+#include "update/QuorlFailure.h"
 #include "update/QuorlLog.h"
 #include "update/ReportUpdateStatus.h"
 #include "update/UpdateProgress.h"
@@ -138,7 +139,8 @@ private:
     CDefinitionsEngine m_engine;
     CThreatUpdateContext m_context;
     bool m_bResult = true;
-    bool m_bDownloadFailed = false;  // the failure was the download's, not the engine's or a cancel
+    bool m_bDownloadFailed = false;   // the failure was the download's, not the engine's or a cancel
+    bool m_bChainIncomplete = false;  // a link of the chain failed: what came before it was applied
     bool m_bRetryAllowed = true;
     int m_nPasses = 0;
     int32_t m_nFinalState = QUORL_STATE_UPDATE_FAILED;
@@ -150,9 +152,12 @@ int32_t CThreatUpdate::Run(const std::string& definitionsFolder) {
     m_context.m_pfnProgress = m_pfnProgress;
     m_context.m_pUserData = m_pUserData;
     if (!m_engine.Load()) {
+        RecordQuorlFailure(QUORL_FAILURE_DEFINITIONS, {},
+                           "the definitions engine (libtqte.so) could not be loaded, or lacks its functions");
         m_bResult = false;
     } else if (definitionsFolder.empty()) {
         LOG_UPDATE(LOG_LEVEL_ERROR, "No Folder passed for Threat Definitions. Updates will not be applied.");
+        RecordQuorlFailure(QUORL_FAILURE_OTHER, {}, "no threat definitions folder was given");
         m_bResult = false;
     } else {
         LOG_UPDATE(LOG_LEVEL_TRACE, "Folder for Threat Definitions (%s).", definitionsFolder.c_str());
@@ -180,6 +185,9 @@ bool CThreatUpdate::RunPass() {
             LOG_UPDATE(LOG_LEVEL_ERROR,
                        "Could not get the version of the current threat definitions. Updates will not be "
                        "applied.");
+            RecordQuorlFailure(
+                QUORL_FAILURE_DEFINITIONS, {},
+                "the definitions engine could not tell the version of the current definitions");
             m_bResult = false;
             return false;
         }
@@ -192,7 +200,12 @@ bool CThreatUpdate::RunPass() {
                        "The threat definitions version is still %s after applying the update; stopping so "
                        "that the same update is not applied again.",
                        version.c_str());
-            m_nFinalState = QUORL_STATE_SUCCEEDED;
+            // The engine took the packages but its definitions did not move: what the manifest
+            // offers is not what the machine has.
+            RecordQuorlFailure(
+                QUORL_FAILURE_DEFINITIONS, {},
+                "the definitions engine reported the update applied, but its version is still " + version);
+            m_bResult = false;
             return false;
         }
     }
@@ -200,14 +213,18 @@ bool CThreatUpdate::RunPass() {
     QuorlRequestParameters parameters = m_request;
     parameters.RequestorPackageVersion = version;
     std::string list;
-    if (!HttpManifestDownload(parameters, m_strDownloadFolder, list, kFileListChars, m_pStatus, m_pfnProgress,
-                              m_pUserData, ProxySettings())) {
+    const ChainOutcome outcome = HttpManifestDownload(parameters, m_strDownloadFolder, list, kFileListChars,
+                                                      m_pStatus, m_pfnProgress, m_pUserData, ProxySettings());
+    if (outcome == ChainOutcome::Failed || outcome == ChainOutcome::Cancelled ||
+        (outcome == ChainOutcome::LinkFailed && list.empty())) {
         LOG_UPDATE(LOG_LEVEL_ERROR,
                    "Download of the threat definition update file(s) failed. Updates will not be applied.");
         m_bResult = false;
         m_bDownloadFailed = true;
         return false;
     }
+    // The links before a failed one are applied; the update still fails once they are.
+    m_bChainIncomplete = outcome == ChainOutcome::LinkFailed;
     if (list.empty()) {
         LOG_UPDATE(LOG_LEVEL_TRACE, "Have the latest version of threat defs. No updates needed.");
         m_nFinalState = m_nPasses == 0 ? QUORL_STATE_NO_UPDATE : QUORL_STATE_SUCCEEDED;
@@ -221,7 +238,7 @@ bool CThreatUpdate::RunPass() {
             "file(s) <%s>.",
             list.c_str());
         RemoveDownloadedUpdates(list);
-        *m_pStatus = 200;
+        CancelledByCaller(m_pStatus);
         m_bResult = false;
         return false;
     }
@@ -240,6 +257,13 @@ bool CThreatUpdate::RunPass() {
 
     ++m_nPasses;
     RemoveDownloadedUpdates(list);
+    if (m_bChainIncomplete) {
+        LOG_UPDATE(LOG_LEVEL_ERROR,
+                   "A threat definition file of the update could not be downloaded; the definitions are not "
+                   "up to date.");
+        m_bResult = false;
+        return false;
+    }
     if (m_context.m_bCancelled) {
         m_nFinalState = QUORL_STATE_SUCCEEDED;
         return false;
@@ -247,7 +271,7 @@ bool CThreatUpdate::RunPass() {
     if (!m_pfnProgress) return true;
     if (CallUpdateProgress(m_pfnProgress, m_pUserData, QUORL_STATE_APPLYING)) return true;
     LOG_UPDATE(LOG_LEVEL_TRACE, "Progress call back returned cancel update. Stopping further updates.");
-    *m_pStatus = 200;
+    CancelledByCaller(m_pStatus);
     m_bResult = false;
     return false;
 }
@@ -261,6 +285,10 @@ bool CThreatUpdate::HandleApplyFailure(const std::string& version, const std::st
         LOG_UPDATE(LOG_LEVEL_ERROR, "Definitions copy failed.  User may need to restart service to recover.");
     }
     LOG_UPDATE(LOG_LEVEL_ERROR, "ErrorMessage=<%s>", m_context.m_strErrorText.c_str());
+    RecordQuorlFailure(
+        QUORL_FAILURE_DEFINITIONS, {},
+        "the definitions engine did not apply the update" +
+            (m_context.m_strErrorText.empty() ? std::string() : ": " + m_context.m_strErrorText));
     RemoveDownloadedUpdates(list);
 
     QuorlRequestParameters report = m_request;
@@ -287,6 +315,9 @@ bool CThreatUpdate::HandleApplyFailure(const std::string& version, const std::st
     LOG_UPDATE(LOG_LEVEL_TRACE,
                "Apply of Threat Definitions failed. Will retry and try to force a full update.");
     m_bForceFull = true;
+    // The full update starts over: its own outcome is the one to tell.
+    m_bChainIncomplete = false;
+    ForgetQuorlFailure();
     return true;
 }
 
@@ -297,7 +328,7 @@ void CThreatUpdate::Finish() {
             LOG_UPDATE(LOG_LEVEL_TRACE,
                        "Download process didn't finish successfully and update not applied. ErrorCode=<%d>",
                        static_cast<int>(*m_pStatus));
-        state = FailedUpdateState(*m_pStatus);
+        state = FailedUpdateState();
     }
     if (m_pfnProgress) CallUpdateProgress(m_pfnProgress, m_pUserData, state);
 }

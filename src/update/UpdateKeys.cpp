@@ -28,8 +28,14 @@ std::vector<std::string> SplitKeyList(const std::string& text) {
     return parts;
 }
 
-std::string AcceptedValueName(int32_t product, const std::string& package) {
+std::string LegacyAcceptedValueName(int32_t product, const std::string& package) {
     return std::to_string(product) + "/" + package;
+}
+
+int64_t AcceptedValue(const RegistryKey& key, const std::string& name) {
+    uint64_t value = 0;
+    if (key.QueryQWord(name, value) != ERROR_SUCCESS) return 0;
+    return static_cast<int64_t>(value);
 }
 
 }  // namespace
@@ -62,21 +68,17 @@ UpdateTrust ReadUpdateTrust() {
     return trust;
 }
 
-int64_t AcceptedManifestTime(int32_t product, const std::string& package) {
+int64_t AcceptedManifestTime(const std::string& question, int32_t product, const std::string& package) {
     RegistryKey key;
-    uint64_t value = 0;
-    if (RegistryKey::Open(RegistryHive::LocalMachine, kAcceptedKey, key) != ERROR_SUCCESS ||
-        key.QueryQWord(AcceptedValueName(product, package), value) != ERROR_SUCCESS) {
-        return 0;
-    }
-    return static_cast<int64_t>(value);
+    if (RegistryKey::Open(RegistryHive::LocalMachine, kAcceptedKey, key) != ERROR_SUCCESS) return 0;
+    return std::max(AcceptedValue(key, question),
+                    AcceptedValue(key, LegacyAcceptedValueName(product, package)));
 }
 
-bool RecordAcceptedManifestTime(int32_t product, const std::string& package, int64_t timestamp) {
+bool RecordAcceptedManifestTime(const std::string& question, int64_t timestamp) {
     RegistryKey key;
     return RegistryKey::Create(RegistryHive::LocalMachine, kAcceptedKey, key) == ERROR_SUCCESS &&
-           key.SetQWord(AcceptedValueName(product, package), static_cast<uint64_t>(timestamp)) ==
-               ERROR_SUCCESS;
+           key.SetQWord(question, static_cast<uint64_t>(timestamp)) == ERROR_SUCCESS;
 }
 
 }  // namespace zavro::update

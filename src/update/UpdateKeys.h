@@ -22,8 +22,10 @@ struct UpdateTrust {
 
 UpdateTrust ReadUpdateTrust();
 
-// The newest signature time accepted for a product's package, 0 when none; and its record.
-int64_t AcceptedManifestTime(int32_t product, const std::string& package);
-bool RecordAcceptedManifestTime(int32_t product, const std::string& package, int64_t timestamp);
+// The newest signature time accepted for a question (see SignedQuestion.h), 0 when none. Earlier
+// versions kept one record per product and package ("<product>/<package>"); it still counts as
+// the least for each of that package's questions, so that an upgrade does not forget it.
+int64_t AcceptedManifestTime(const std::string& question, int32_t product, const std::string& package);
+bool RecordAcceptedManifestTime(const std::string& question, int64_t timestamp);
 
 }  // namespace zavro::update

@@ -1,11 +1,17 @@
 #include "update/UpdateProgress.h"
 
+#include "update/QuorlFailure.h"
+
 namespace zavro::update {
 
-int32_t FailedUpdateState(uint32_t status) {
-    if (status == 200) return QUORL_STATE_FAILED;
-    if (status == 503) return QUORL_STATE_NO_UPDATE;
-    return QUORL_STATE_UPDATE_FAILED;
+int32_t FailedUpdateState() {
+    return LastQuorlFailure().kind == QUORL_FAILURE_CANCELLED ? QUORL_STATE_FAILED
+                                                              : QUORL_STATE_UPDATE_FAILED;
+}
+
+void CancelledByCaller(uint32_t* status) {
+    RecordQuorlFailure(QUORL_FAILURE_CANCELLED, {}, "the update was cancelled");
+    *status = 200;
 }
 
 bool CallUpdateProgress(QuorlProgressCallback progress, void* userData, int32_t state, int32_t total,

@@ -35,9 +35,18 @@ bool SignManifestFile(const std::string& manifestPath, int64_t signedAt) {
     const auto key = update::ParseMinisignSecretKey(ReadFile(DevelopmentSecretKey()), nullptr);
     if (!key || !FileExists(manifestPath)) return false;
     const int64_t when = signedAt != 0 ? signedAt : static_cast<int64_t>(std::time(nullptr));
-    const std::string name = std::filesystem::path(manifestPath).filename().string();
+    // The question the manifest answers: manifests/<product>/<package>.xml.
+    const std::filesystem::path path(manifestPath);
+    const std::string name = path.parent_path().filename().string() + "/" + path.filename().string();
     return WriteFile(manifestPath + ".minisig",
                      update::SignMinisign(ReadFile(manifestPath), *key, when, name));
+}
+
+bool SignManifestFileWithComment(const std::string& manifestPath, const std::string& trustedComment) {
+    const auto key = update::ParseMinisignSecretKey(ReadFile(DevelopmentSecretKey()), nullptr);
+    if (!key || !FileExists(manifestPath)) return false;
+    return WriteFile(manifestPath + ".minisig",
+                     update::SignMinisignWithComment(ReadFile(manifestPath), *key, trustedComment));
 }
 
 ProgramResult PublishSite(const std::string& packages, const std::string& site, const std::string& baseUrl,

@@ -29,6 +29,8 @@ enum class SiteSigning { DevelopmentKey, Unsigned };
 // Signs a manifest file of a site again with the development key, as signed at the given Unix
 // time (now when 0), after a test changed it or to date its signature; false when it cannot.
 bool SignManifestFile(const std::string& manifestPath, int64_t signedAt = 0);
+// Signs the manifest file with the development key and the trusted comment as given.
+bool SignManifestFileWithComment(const std::string& manifestPath, const std::string& trustedComment);
 
 // quorl-publish build with the given folders and base URL, plus extra options. The site is signed
 // with the development key unless extra names its own --sign-key or signing is Unsigned.

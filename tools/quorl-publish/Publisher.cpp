@@ -191,10 +191,9 @@ int RunBuild(const BuildOptions& options) {
         written.insert(destination);
         if (!signKey) continue;
         // A signature that an earlier build left beside the manifest is replaced or withdrawn below.
-        // An empty answer carries nothing that says what it answers: its signature names it.
-        const std::string signedName =
-            manifest.text.empty() ? std::to_string(manifest.product) + "/" + manifest.packageName + ".xml"
-                                  : std::filesystem::path(destination).filename().string();
+        // The signature names the question the document answers: a client asking for another
+        // product or package refuses it.
+        const std::string signedName = std::to_string(manifest.product) + "/" + manifest.packageName + ".xml";
         const std::string signature =
             zavro::update::SignMinisign(manifest.text, *signKey, publishingTime, signedName);
         if (!WriteFileAtomically(destination + ".minisig", signature, error)) return Fail(error);

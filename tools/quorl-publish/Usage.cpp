@@ -4,6 +4,7 @@ namespace zavro::publish {
 
 const char* const kHelpText =
     R"(Usage: quorl-publish build --packages DIR --site DIR --base-url URL [--catalog FILE] [--md5-case upper|lower] [--sign-key FILE] [--nothing-newer PRODUCT/PACKAGE]...
+   or: quorl-publish resign --site DIR --sign-key FILE
    or: quorl-publish keygen --secret-key FILE --public-key FILE
    or: quorl-publish --help
 
@@ -32,14 +33,24 @@ quorl-publish build
   With --sign-key FILE (an unencrypted minisign secret key: quorl-publish keygen, or
   minisign -G -W), every manifest gets a detached signature <manifest>.xml.minisig beside it, in
   minisign's prehashed form, with the trusted comment
-  "timestamp:<publishing time, Unix seconds><TAB>file:<manifest file><TAB>hashed". Without it no
+  "timestamp:<publishing time, Unix seconds><TAB>file:<product>/<package>.xml<TAB>hashed": the
+  question the manifest answers, which clients check against their own request. Without it no
   signatures are written, and those an earlier build wrote are removed. Check one with
     minisign -V -p PUBLIC-KEY -m manifests/<product>/<package>.xml
   --nothing-newer PRODUCT/PACKAGE (repeatable) publishes an empty manifest for a product and
   package name the catalog offers no packages for (withdrawn ones, say): the service then
-  answers "nothing newer" (200, empty) instead of 404. Clients that trust a key take an empty
-  answer only with a signature whose trusted comment names what it answers, so with
-  --sign-key its comment is "timestamp:<time><TAB>file:<product>/<package>.xml<TAB>hashed".
+  answers "nothing newer" (200, empty) instead of 404, signed like every manifest.
+
+quorl-publish resign --site DIR --sign-key FILE
+  Gives every manifest of the site (manifests/<product>/<package>.xml) a fresh signature with
+  the time now and the trusted comment "timestamp:<now><TAB>file:<product>/<package>.xml<TAB>
+  hashed", without changing a manifest. Clients refuse a manifest signed longer ago than their
+  MaxManifestAgeDays (30 days unless the policy says otherwise), so a site whose manifests do not
+  change needs this regularly: run it daily on the publishing machine (a cron job or a systemd
+  timer), which keeps the signing key there. Only manifests whose present signature holds under
+  this key are signed again, so a manifest changed on the site since is refused, with its name,
+  and nothing is re-signed. Sites signed before clients checked the question (a trusted comment
+  of "file:Software.xml") get the new form by this command too.
 
 quorl-publish keygen --secret-key FILE --public-key FILE
   Makes a signing key pair in minisign's files: the secret key, not encrypted and readable by its

@@ -7,6 +7,7 @@
 
 #include "KeyFiles.h"
 #include "Publisher.h"
+#include "Resigner.h"
 #include "Usage.h"
 
 namespace {
@@ -17,6 +18,7 @@ int BadCommandLine(const std::string& reason) {
         "quorl-publish: %s\nusage: quorl-publish build --packages DIR --site DIR --base-url URL "
         "[--catalog FILE] [--md5-case upper|lower] [--sign-key FILE]\n"
         "                          [--nothing-newer PRODUCT/PACKAGE]...\n"
+        "       quorl-publish resign --site DIR --sign-key FILE\n"
         "       quorl-publish keygen --secret-key FILE --public-key FILE\n       quorl-publish --help\n",
         reason.c_str());
     return 2;
@@ -73,6 +75,26 @@ int Keygen(int argc, char** argv) {
     return zavro::publish::RunKeygen(secretKeyPath, publicKeyPath);
 }
 
+int Resign(int argc, char** argv) {
+    std::string siteFolder;
+    std::string signKeyPath;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) return BadCommandLine("option " + std::string(option) + " needs a value");
+        const std::string value = argv[++i];
+        if (option == "--site") {
+            siteFolder = value;
+        } else if (option == "--sign-key") {
+            signKeyPath = value;
+        } else {
+            return BadCommandLine("unknown option " + std::string(option));
+        }
+    }
+    if (siteFolder.empty() || signKeyPath.empty())
+        return BadCommandLine("resign needs --site and --sign-key");
+    return zavro::publish::RunResign(siteFolder, signKeyPath);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -83,5 +105,6 @@ int main(int argc, char** argv) {
     }
     if (argc >= 2 && std::strcmp(argv[1], "build") == 0) return Build(argc, argv);
     if (argc >= 2 && std::strcmp(argv[1], "keygen") == 0) return Keygen(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "resign") == 0) return Resign(argc, argv);
     return BadCommandLine(argc < 2 ? "no command given" : "unknown command " + std::string(argv[1]));
 }

@@ -9,6 +9,7 @@
 
 #include "TerminalText.h"
 #include "platform/Utf.h"
+#include "quorl/quorl.h"
 
 namespace {
 bool g_progressShown = false;
@@ -105,6 +106,25 @@ bool CancelRequested() {
     return g_interrupted != 0;
 }
 
+void PrintFailureCause() {
+    QuorlFailureInfo failure{};
+    failure.size = sizeof failure;
+    if (!QuorlLastFailure(&failure)) return;
+    const std::string target = zavro::platform::Utf16ToUtf8(failure.target);
+    std::string cause = zavro::platform::Utf16ToUtf8(failure.text);
+    if (failure.kind == QUORL_FAILURE_HTTP_STATUS)
+        cause =
+            "the service answered " + std::to_string(failure.httpStatus) + (cause.empty() ? "" : " " + cause);
+    if (!target.empty() && cause.find(target) == std::string::npos) cause += " (" + target + ")";
+    if (failure.retryAfterSeconds > 0)
+        cause += "; it asks to be tried again in " + std::to_string(failure.retryAfterSeconds) + " seconds";
+    // Parts of the cause come from the network: no control character reaches the terminal.
+    for (char& c : cause) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    std::fprintf(stderr, "quorl: cause: %s\n", cause.c_str());
+}
+
 int ReportFailure(uint32_t status) {
     EndProgressLine();
     if (g_interrupted) {
@@ -126,6 +146,7 @@ int ReportFailure(uint32_t status) {
                                      : "quorl: the request failed; --verbose shows every step\n");
         }
     }
+    PrintFailureCause();
     std::fprintf(stderr, "quorl: failed, status %u\n", status);
     return 1;
 }

@@ -27,3 +27,7 @@ bool CancelRequested();
 // The end of a failed command: the reason in plain words (the error records, when not shown
 // already), then "quorl: failed, status N". Returns the exit status 1.
 int ReportFailure(uint32_t status);
+
+// The cause the library kept for the last failed call, as one line on standard error ("quorl:
+// cause: ..."); nothing when it kept none.
+void PrintFailureCause();

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "ConsoleOutput.h"
+#include "DownloadFolders.h"
 #include "ServiceOptions.h"
 #include "WideArguments.h"
 #include "platform/KnownFolders.h"
@@ -33,25 +34,33 @@ DEFINITION UPDATES
                        offered
     --definitions-folder DIR   handed to the update     default INSTALLDIR/Definitions of
                                                         the installed product
-    --download-folder DIR      where packages wait      default the temporary folder
+    --download-folder DIR      where packages wait      default a fresh folder of its own
+                                                        below the temporary folder, removed
+                                                        at the end
     --force-full               start with a full update
     (--package defaults to ThreatDef; the engine supplies the requestor version)
   firewall-update      downloads the firewall-definition archive (RAR) the service offers and
                        unpacks it into the firewall definitions folder
     --folder DIR               the firewall definitions folder (required; made when missing)
-    --download-folder DIR      where the archive waits  default the temporary folder
+    --download-folder DIR      where the archive waits  default a fresh folder of its own,
+                                                        as for threat-update
     (--package defaults to SoftwareInstaller, --requestor-version to -1: the service is asked
      for a package only for the names Software and SoftwareInstaller, or for ThreatDef with
      --requestor-version -2)
   Both print the final progress state and the status on standard output:
-    state 3 updated, 4 nothing newer (or the service was unavailable), 2 cancelled, 7 failed.
-  They exit with 1 when the update failed, and also when the service did not answer (the
-  update itself then reports nothing newer).
+    state 3 updated, 4 nothing newer (the service said so in a signed answer), 2 cancelled,
+    7 failed.
+  They exit with 1 when the update failed, with its cause on standard error: a service that
+  does not answer (503 included), a refused manifest, a package that fails its digests or
+  cannot be written, or definitions the engine did not apply. Running as root, a download
+  folder that another account can change is refused.
 )";
 
 struct DefinitionOptions {
     ServiceOptions service;
     std::string downloadFolder;
+    // The command's own folder when none was given; it goes with what is left in it.
+    std::unique_ptr<zavro::platform::PrivateTempFolder> ownDownloadFolder;
     std::string definitionsFolder;  // threat-update
     std::string firewallFolder;     // firewall-update
     bool forceFull = false;
@@ -61,11 +70,6 @@ int UsageError(const char* command, const char* synopsis, const std::string& pro
     std::fprintf(stderr, "quorl %s: %s\nusage: %s\nquorl --help tells more.\n", command, problem.c_str(),
                  synopsis);
     return 2;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The installed product's definitions folder, when the product installer recorded one.
@@ -116,10 +120,15 @@ bool ParseDefinitionOptions(const char* command, const char* synopsis, bool thre
         return false;
     }
     if (options.downloadFolder.empty()) {
-        options.downloadFolder =
-            zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::Temp, true).value_or("");
-    }
-    if (!IsFolder(options.downloadFolder)) {
+        std::string why;
+        options.ownDownloadFolder = MakePassingDownloadFolder(why);
+        if (!options.ownDownloadFolder) {
+            std::fprintf(stderr, "quorl %s: no download folder can be made: %s\n", command, why.c_str());
+            exitCode = 1;
+            return false;
+        }
+        options.downloadFolder = options.ownDownloadFolder->Path();
+    } else if (!IsFolder(options.downloadFolder)) {
         exitCode = UsageError(command, synopsis,
                               "the download folder \"" + options.downloadFolder + "\" does not exist");
         return false;

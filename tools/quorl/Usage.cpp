@@ -43,7 +43,8 @@ REQUEST OPTIONS (next-version, download; defaults are the installer's)
   --user-key TEXT              user key                         default empty
   --requestor-version TEXT     the requestor's package version  default 5.0.0
   --folder DIR                 download only: where the package is saved
-                               default the temporary folder ($TEMP, $TMPDIR or /tmp)
+                               default a fresh folder quorl-download.XXXXXX of its own
+                               (mode 0700) below the temporary folder ($TEMP, $TMPDIR or /tmp)
 
 PROXY OPTIONS
   --proxy HOST:PORT            send the requests through this HTTP proxy

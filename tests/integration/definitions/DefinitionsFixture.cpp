@@ -49,6 +49,10 @@ void DefinitionsTest::Republish(const std::vector<PublishedFile>& files) {
     ASSERT_EQ(published.exitCode, 0) << published.output;
 }
 
+std::string UpdateOutcome::FailureText() const {
+    return platform::Utf16ToUtf8(failure.text);
+}
+
 std::vector<std::string> DefinitionsTest::FolderEntries(const std::string& folder) {
     std::vector<std::string> names;
     std::error_code error;
@@ -69,6 +73,8 @@ UpdateOutcome DefinitionsTest::ThreatUpdateCall(int32_t product, int32_t forceFu
     outcome.result = ThreatUpdate(url.c_str(), product, u"5.0.0", u"000", u"", 0, u"Caldorn", u"ThreatDef",
                                   u"EN", u"", folder.c_str(), definitions.c_str(), &outcome.status, forceFull,
                                   &UpdateProgressRecorder::Callback, &outcome.progress);
+    outcome.failure.size = sizeof outcome.failure;
+    QuorlLastFailure(&outcome.failure);
     return outcome;
 }
 
@@ -83,6 +89,8 @@ UpdateOutcome DefinitionsTest::FirewallUpdateCall(int32_t product, const std::st
         FirewallUpdate(nullptr, 0, 0, nullptr, nullptr, nullptr, url.c_str(), product, u"5.0.0", u"000", u"",
                        0, u"Caldorn", u"SoftwareInstaller", requestor.c_str(), u"EN", u"", downloads.c_str(),
                        folder.c_str(), &outcome.status, &UpdateProgressRecorder::Callback, &outcome.progress);
+    outcome.failure.size = sizeof outcome.failure;
+    QuorlLastFailure(&outcome.failure);
     return outcome;
 }
 

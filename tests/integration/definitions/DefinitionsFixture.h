@@ -30,6 +30,8 @@ struct UpdateOutcome {
     int32_t result = -1;
     uint32_t status = 12345;  // a value the call must overwrite
     UpdateProgressRecorder progress;
+    QuorlFailureInfo failure{};  // what QuorlLastFailure told right after the call
+    std::string FailureText() const;
 };
 
 // One package file of a catalog: its section and its bytes.
@@ -48,8 +50,10 @@ protected:
     // Publishes again into the running service's site.
     void Republish(const std::vector<PublishedFile>& files);
 
-    std::string BaseUrl() const { return m_service.Url("/QUORL/quorl.aspx"); }
-    std::string Downloads() const { return m_sandbox.scratch() + "/downloads"; }
+    std::string BaseUrl() const { return m_baseUrl.empty() ? m_service.Url("/QUORL/quorl.aspx") : m_baseUrl; }
+    std::string Downloads() const {
+        return m_downloads.empty() ? m_sandbox.scratch() + "/downloads" : m_downloads;
+    }
     static std::vector<std::string> FolderEntries(const std::string& folder);
 
     UpdateOutcome ThreatUpdateCall(int32_t product, int32_t forceFull = 0, int32_t cancelAtApplyingCall = 0,
@@ -63,6 +67,8 @@ protected:
     std::string m_site = m_sandbox.scratch() + "/site";
     QuorlService m_service{m_packages, m_site};
     LogCollector m_log;
+    std::string m_baseUrl;    // another service than the published site, when set
+    std::string m_downloads;  // another download folder, when set
 };
 
 }  // namespace zavro::test

@@ -4,12 +4,16 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "DefinitionsFixture.h"
 #include "platform/Utf.h"
 #include "support/ScriptedEngine.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TinyproxyServer.h"
 
 namespace zavro::test {
@@ -229,6 +233,66 @@ TEST_F(ThreatUpdateTest, NothingIsRequestedWithoutAnEngineVersionOrAFolder) {
     EXPECT_EQ(status, 0u);
     EXPECT_THAT(EngineCalls(), IsEmpty());
     EXPECT_FALSE(m_service.AccessLogContains("package=ThreatDef"));
+}
+
+// "Nothing newer" only when the service said so in a signed answer. A service that does not
+// answer, a package that fails its digests or a download folder others can change fails the
+// update, with its cause; links of the chain before a failed one are still applied.
+TEST_F(ThreatUpdateTest, AnUpdateThatDidNotHappenIsAFailureWithItsCause) {
+    ScriptedHttpServer unavailable;
+    ASSERT_TRUE(unavailable.Start());
+    ScriptedResponse busy = ScriptedResponse::Status(503);
+    busy.headers.emplace_back("Retry-After", "120");
+    unavailable.Script("*", {busy});
+    auto tamper = [&](const std::string& name) {
+        const std::string served = m_site + "/packages/411/ThreatDef/" + name;
+        ASSERT_TRUE(std::filesystem::remove(served));  // a new file: the packages folder keeps its own
+        ASSERT_TRUE(WriteFile(served, "tampered on the way"));
+    };
+    const std::string shared = m_sandbox.scratch() + "/shared";
+
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        int32_t kind;
+        std::string cause;
+        std::string versionAfter;
+    };
+    const Case cases[] = {
+        {"the service answers 503", [&] { m_baseUrl = unavailable.Url("/QUORL/quorl.aspx"); },
+         QUORL_FAILURE_HTTP_STATUS, "", "100\n"},
+        {"the first link fails its digest", [&] { tamper("defs-101.bin"); }, QUORL_FAILURE_PACKAGE_REFUSED,
+         "MD5 digest", "100\n"},
+        {"the last link fails its digest", [&] { tamper("defs-102.bin"); }, QUORL_FAILURE_PACKAGE_REFUSED,
+         "MD5 digest", "101\n"},
+        {"a download folder every account can write",
+         [&] {
+             std::filesystem::create_directories(shared);
+             ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+             m_downloads = shared;
+         },
+         QUORL_FAILURE_LOCAL_FILE, "not safe for a process running as root", "100\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.kind == QUORL_FAILURE_LOCAL_FILE && ::geteuid() != 0) continue;  // a rule for root
+        Republish(Chain());
+        m_baseUrl.clear();
+        m_downloads.clear();
+        Script("100");
+        c.spoil();
+        const UpdateOutcome outcome = ThreatUpdateCall(411);
+        EXPECT_EQ(outcome.result, 0);
+        EXPECT_EQ(outcome.progress.FinalState(), QUORL_STATE_UPDATE_FAILED);
+        EXPECT_EQ(outcome.failure.kind, c.kind) << outcome.FailureText();
+        EXPECT_THAT(outcome.FailureText(), ::testing::HasSubstr(c.cause));
+        EXPECT_EQ(ReadFile(Catalog()), c.versionAfter);
+        EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+        if (c.kind == QUORL_FAILURE_HTTP_STATUS) {
+            EXPECT_EQ(outcome.failure.httpStatus, 503u);
+            EXPECT_EQ(outcome.failure.retryAfterSeconds, 120u);
+        }
+    }
 }
 
 TEST_F(ThreatUpdateTest, ThroughAProxyWithCredentials) {

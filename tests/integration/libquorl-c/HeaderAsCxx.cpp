@@ -15,7 +15,9 @@ std::vector<const void*> QuorlEntryPointsFromCxx() {
             reinterpret_cast<const void*>(&ThreatUpdate),
             reinterpret_cast<const void*>(&ThreatUpdateViaProxy),
             reinterpret_cast<const void*>(&FirewallUpdate),
-            reinterpret_cast<const void*>(&QuorlLastTransferFailure)};
+            reinterpret_cast<const void*>(&QuorlLastTransferFailure),
+            reinterpret_cast<const void*>(&QuorlLastFailure),
+            reinterpret_cast<const void*>(&QuorlDownloadPackage)};
 }
 
 }  // namespace zavro::test

@@ -36,9 +36,9 @@ kind        = full
 )";
 
 const std::set<std::string> kApi = {
-    "SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber",
-    "QuorlDownload",           "QuorlProxyDownload",   "ThreatUpdate",
-    "ThreatUpdateViaProxy",    "FirewallUpdate",       "QuorlLastTransferFailure"};
+    "SetQuorlLoggingCallback",  "GetNextVersionNumber", "ProxyGetNextVersionNumber", "QuorlDownload",
+    "QuorlProxyDownload",       "ThreatUpdate",         "ThreatUpdateViaProxy",      "FirewallUpdate",
+    "QuorlLastTransferFailure", "QuorlLastFailure",     "QuorlDownloadPackage"};
 
 // Standard output of a command line run by the shell.
 std::string CommandOutput(const std::string& command) {
@@ -178,9 +178,10 @@ TEST(LibquorlC, HeaderServesCxxCallers) {
     ASSERT_NE(library, nullptr) << "the test links libquorl.so, so it is loaded already";
     const std::vector<const void*> fromCxx = QuorlEntryPointsFromCxx();
     std::vector<const void*> byName;
-    for (const char* name : {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber",
-                             "QuorlDownload", "QuorlProxyDownload", "ThreatUpdate", "ThreatUpdateViaProxy",
-                             "FirewallUpdate", "QuorlLastTransferFailure"}) {
+    for (const char* name :
+         {"SetQuorlLoggingCallback", "GetNextVersionNumber", "ProxyGetNextVersionNumber", "QuorlDownload",
+          "QuorlProxyDownload", "ThreatUpdate", "ThreatUpdateViaProxy", "FirewallUpdate",
+          "QuorlLastTransferFailure", "QuorlLastFailure", "QuorlDownloadPackage"}) {
         byName.push_back(::dlsym(library, name));
     }
     ::dlclose(library);

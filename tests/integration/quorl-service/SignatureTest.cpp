@@ -78,7 +78,8 @@ TEST_F(SignedSiteTest, EveryManifestIsSignedAndItsSignatureServedAtTheQueryWithS
         ASSERT_TRUE(verified.valid) << verified.error;
         EXPECT_GE(verified.timestamp, before);
         EXPECT_LE(verified.timestamp, after);
-        EXPECT_NE(verified.trustedComment.find("\tfile:" + package + ".xml\t"), std::string::npos)
+        EXPECT_NE(verified.trustedComment.find("\tfile:" + product + "/" + package + ".xml\t"),
+                  std::string::npos)
             << verified.trustedComment;
         // One manifest's signature is not another's.
         const auto& [otherProduct, otherPackage] =
@@ -132,6 +133,59 @@ TEST_F(SignedSiteTest, TheToolsKeySignsAndSigningStopsWhenTheKeyIsLeftOut) {
     EXPECT_TRUE(FileExists(manifest));
     for (const auto& [product, package] : kFixtureManifests)
         EXPECT_FALSE(FileExists(m_site + "/manifests/" + product + "/" + package + ".xml.minisig"));
+}
+
+// resign gives every manifest a fresh signature with the question it answers, and only when the
+// present signature holds under the key: a manifest changed on the site is never blessed anew.
+TEST_F(SignedSiteTest, ResignRenewsTheSignaturesOfUnchangedManifestsOnly) {
+    ASSERT_EQ(
+        RunBuiltProgram("quorl-publish", {"keygen", "--secret-key", m_secretKey, "--public-key", m_publicKey})
+            .exitCode,
+        0);
+    std::string why;
+    const auto publicKey = update::ParseMinisignPublicKey(ReadFile(m_publicKey), &why);
+    ASSERT_TRUE(publicKey) << why;
+    const auto secretKey = update::ParseMinisignSecretKey(ReadFile(m_secretKey), &why);
+    ASSERT_TRUE(secretKey) << why;
+    const ProgramResult built =
+        PublishSite(m_packages, m_site, "http://127.0.0.1:8080", {"--sign-key", m_secretKey});
+    ASSERT_EQ(built.exitCode, 0) << built.output;
+    // A site signed before signatures named the product, a month ago.
+    const std::int64_t monthAgo = std::time(nullptr) - 30 * 24 * 3600;
+    for (const auto& [product, package] : kFixtureManifests) {
+        const std::string file = m_site + "/manifests/" + product + "/" + package + ".xml";
+        ASSERT_TRUE(WriteFile(file + ".minisig",
+                              update::SignMinisign(ReadFile(file), *secretKey, monthAgo, package + ".xml")));
+    }
+
+    const std::int64_t before = std::time(nullptr);
+    const ProgramResult resigned =
+        RunBuiltProgram("quorl-publish", {"resign", "--site", m_site, "--sign-key", m_secretKey});
+    ASSERT_EQ(resigned.exitCode, 0) << resigned.output;
+    for (const auto& [product, package] : kFixtureManifests) {
+        SCOPED_TRACE(product + "/" + package);
+        const std::string file = m_site + "/manifests/" + product + "/" + package + ".xml";
+        const auto verified =
+            update::VerifyMinisign(ReadFile(file), ReadFile(file + ".minisig"), {*publicKey});
+        ASSERT_TRUE(verified.valid) << verified.error;
+        EXPECT_GE(verified.timestamp, before);
+        EXPECT_EQ(verified.trustedComment, "timestamp:" + std::to_string(verified.timestamp) +
+                                               "\tfile:" + product + "/" + package + ".xml\thashed");
+        EXPECT_EQ(VerifyWithTool(file, m_publicKey).exitCode, 0);
+    }
+
+    // A manifest changed on the site since: nothing is re-signed, and the changed one is named.
+    const std::string changed = m_site + "/manifests/411/ThreatDef.xml";
+    ASSERT_TRUE(WriteFile(changed, ReadFile(changed) + "<!-- slipped in -->"));
+    const std::string signatureBefore = ReadFile(m_site + "/manifests/411/Software.xml.minisig");
+    const ProgramResult refused =
+        RunBuiltProgram("quorl-publish", {"resign", "--site", m_site, "--sign-key", m_secretKey});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.output.find(changed + ": its present signature does not hold under this key"),
+              std::string::npos)
+        << refused.output;
+    EXPECT_NE(refused.output.find("nothing was re-signed"), std::string::npos) << refused.output;
+    EXPECT_EQ(ReadFile(m_site + "/manifests/411/Software.xml.minisig"), signatureBefore);
 }
 
 }  // namespace

@@ -49,8 +49,9 @@ TEST_F(UpdateClientTest, DefinitionChainDownloadsTheLinksOnePassReaches) {
         ProgressRecorder progress;
         uint32_t status = 0;
         std::string list;
-        EXPECT_TRUE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
-                                         &ProgressRecorder::Callback, &progress, nullptr));
+        EXPECT_EQ(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
+                                       &ProgressRecorder::Callback, &progress, nullptr),
+                  update::ChainOutcome::Complete);
         EXPECT_EQ(status, 200u);
 
         std::vector<std::string> expectedPaths;

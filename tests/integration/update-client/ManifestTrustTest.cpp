@@ -47,7 +47,7 @@ protected:
         const update::MinisignKeyPair pair = update::GenerateMinisignKeyPair();
         EXPECT_TRUE(
             WriteFile(Manifest() + ".minisig",
-                      update::SignMinisign(ReadFile(Manifest()), pair.secretKey, Now(), "Software.xml")));
+                      update::SignMinisign(ReadFile(Manifest()), pair.secretKey, Now(), "411/Software.xml")));
         return pair.publicKey;
     }
 
@@ -119,7 +119,7 @@ TEST_F(ManifestTrustTest, TheDefinitionsChainFailsOnAnUntrustedManifest) {
     const update::MinisignKeyPair foreign = update::GenerateMinisignKeyPair();
     const std::string manifest = ManifestFile(411, "ThreatDef");
     ASSERT_TRUE(WriteFile(manifest + ".minisig", update::SignMinisign(ReadFile(manifest), foreign.secretKey,
-                                                                      Now(), "ThreatDef.xml")));
+                                                                      Now(), "411/ThreatDef.xml")));
     QuorlRequestParameters parameters{BaseUrl(), 411,         "5.0.0", "000", "",  0,
                                       "Caldorn", "ThreatDef", "EN",    "",    "-1"};
     uint32_t status = 0;
@@ -127,14 +127,61 @@ TEST_F(ManifestTrustTest, TheDefinitionsChainFailsOnAnUntrustedManifest) {
     ProgressRecorder progress;
     // This call is the update code linked into the test, whose records go to their own callback.
     update::InstallQuorlLoggingCallback(&LogCollector::Callback);
-    EXPECT_FALSE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
-                                      &ProgressRecorder::Callback, &progress, nullptr));
+    EXPECT_EQ(HttpManifestDownload(parameters, Downloads(), list, 8192, &status, &ProgressRecorder::Callback,
+                                   &progress, nullptr),
+              update::ChainOutcome::Failed);
     EXPECT_EQ(list, "");
     EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
     EXPECT_THAT(Messages(m_log.Records()),
                 Contains(AllOf(HasSubstr("The update manifest (product 411, package ThreatDef) was refused"),
                                HasSubstr("its signature does not hold"))));
     update::InstallQuorlLoggingCallback(nullptr);
+}
+
+// A signature proves who signed, not what was asked: the vendor's manifest for another product or
+// package, however validly signed, is no answer to this request.
+TEST_F(ManifestTrustTest, ASignatureAnswersOnlyTheQuestionItNames) {
+    const std::string signedAt = "timestamp:" + std::to_string(Now());
+    struct Case {
+        const char* name;
+        std::string comment;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"another product's manifest", signedAt + "\tfile:412/Software.xml\thashed",
+         "its signature was made for file 412/Software.xml, not for the file asked (411/Software.xml)"},
+        {"another package's manifest", signedAt + "\tfile:411/Legacy.xml", "made for file 411/Legacy.xml"},
+        {"signed before signatures named the product", signedAt + "\tfile:Software.xml\thashed",
+         "the publisher must sign it again (quorl-publish resign)"},
+        {"no file named", signedAt + "\thashed", "does not say what it answers"},
+        {"another language", signedAt + "\tfile:411/Software.xml\tlanguage:DE", "made for language DE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SignManifestFileWithComment(Manifest(), c.comment));
+        ExpectRefused(c.reason);
+    }
+    EXPECT_FALSE(m_service.AccessLogContains("/packages/411/Software/"));
+
+    // The fields in any order, with further fields that match the request.
+    ASSERT_TRUE(SignManifestFileWithComment(Manifest(),
+                                            "language:EN\tfile:411/Software.xml\t" + signedAt + "\tstage:0"));
+    ExpectDownloaded();
+}
+
+// The rollback record is kept per question; the record of earlier versions, per product and
+// package, still holds every question of that package back.
+TEST_F(ManifestTrustTest, TheRecordOfEarlierVersionsStillCounts) {
+    RegistryKey accepted;
+    ASSERT_EQ(RegistryKey::Create(RegistryHive::LocalMachine,
+                                  "Software\\Ostrel Software\\ZAVRO\\Update\\AcceptedManifests", accepted),
+              platform::ERROR_SUCCESS);
+    ASSERT_EQ(accepted.SetQWord("411/Software", static_cast<uint64_t>(Now() - 60)), platform::ERROR_SUCCESS);
+    ASSERT_TRUE(SignManifestFile(Manifest(), Now() - 3600));
+    ExpectRefused("before the manifest accepted earlier");
+    EmptyDownloads();
+    ASSERT_TRUE(SignManifestFile(Manifest(), Now()));
+    ExpectDownloaded();
 }
 
 TEST_F(ManifestTrustTest, AnOlderManifestThanTheOneAcceptedIsRefused) {
@@ -212,7 +259,7 @@ TEST_F(ManifestTrustTest, AnEmptyAnswerCountsAsNothingNewerOnlyWhenSignedForThis
              std::filesystem::copy_file(ManifestFile(413, "Software") + ".minisig", answer + ".minisig",
                                         std::filesystem::copy_options::overwrite_existing);
          },
-         "its signature was not made for this product and package"},
+         "its signature was made for file 413/Software.xml, not for the file asked (412/Software.xml)"},
         {"a manifest's signature, for a manifest with packages",
          [&] {
              std::filesystem::copy_file(Manifest() + ".minisig", answer + ".minisig",
@@ -255,8 +302,9 @@ TEST_F(ManifestTrustTest, TheDefinitionsChainFailsOnAnUnsignedEmptyAnswer) {
     std::string list;
     ProgressRecorder progress;
     update::InstallQuorlLoggingCallback(&LogCollector::Callback);
-    EXPECT_FALSE(HttpManifestDownload(parameters, Downloads(), list, 8192, &status,
-                                      &ProgressRecorder::Callback, &progress, nullptr));
+    EXPECT_EQ(HttpManifestDownload(parameters, Downloads(), list, 8192, &status, &ProgressRecorder::Callback,
+                                   &progress, nullptr),
+              update::ChainOutcome::Failed);
     EXPECT_EQ(list, "");
     EXPECT_THAT(Messages(m_log.Records()),
                 Contains(AllOf(HasSubstr("The update manifest (product 411, package ThreatDef) was refused"),

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "support/BuildPaths.h"
 #include "support/ChildProcess.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/SecondAccount.h"
 #include "support/TinyproxyServer.h"
 
 namespace zavro::test {
@@ -51,10 +53,43 @@ TEST_F(QuorlToolTest, DownloadPrintsThePathOfTheVerifiedPackage) {
     EXPECT_TRUE(ReadFile(path) == PackageBytes("zavro-setup-5.1.0.bin"));
     EXPECT_THAT(run.err, HasSubstr("200003 of 200003 bytes (100%)"));
 
-    // The temporary folder when no folder is named.
+    EXPECT_THAT(run.err, HasSubstr("quorl: downloaded version 5.1.0\n"));
+}
+
+// With no folder named, the package goes into a fresh folder of quorl's own below the temporary
+// folder: what another account prepared there under the package's name neither stops the
+// download nor receives it. Named as the download folder, the shared folder itself is refused to
+// root.
+TEST_F(QuorlToolTest, WithoutAFolderItDownloadsIntoAFreshFolderOfItsOwn) {
+    std::string why;
+    const auto account = SecondAccount(&why);
+    if (!account) GTEST_SKIP() << why;
+    const std::string shared = m_sandbox.root() + "/tmp";
+    ::chmod(std::filesystem::path(m_sandbox.root()).parent_path().c_str(), 0755);
+    ::chmod(m_sandbox.root().c_str(), 0755);
+    ::chmod(shared.c_str(), 01777);
+    ASSERT_TRUE(
+        DoAs(*account, [&] { return ::mkdir((shared + "/zavro-setup-5.1.2.bin").c_str(), 0777) == 0; }));
+
     const ToolRun defaulted = Quorl(With("download", Service({"--requestor-version", "5.1.0"})));
     EXPECT_EQ(defaulted.exitCode, 0) << defaulted.err;
-    EXPECT_EQ(defaulted.out, m_sandbox.root() + "/tmp/zavro-setup-5.1.2.bin\n");
+    const std::filesystem::path path(defaulted.out.substr(0, defaulted.out.find('\n')));
+    EXPECT_EQ(path.filename(), "zavro-setup-5.1.2.bin");
+    EXPECT_EQ(path.parent_path().parent_path(), shared);
+    EXPECT_THAT(path.parent_path().filename().string(), ::testing::StartsWith("quorl-download."));
+    struct stat folder {};
+    ASSERT_EQ(::stat(path.parent_path().c_str(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_TRUE(ReadFile(path.string()) == PackageBytes("zavro-setup-5.1.2.bin"));
+
+    if (::geteuid() != 0) return;
+    const ToolRun refused =
+        Quorl(With("download", Service({"--requestor-version", "5.1.0", "--folder", shared})));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_THAT(refused.err, HasSubstr("quorl: cause: the download folder " + shared +
+                                       " is not safe for a process running as root"));
 }
 
 TEST_F(QuorlToolTest, AManifestWithoutSignatureFailsWithTheReason) {

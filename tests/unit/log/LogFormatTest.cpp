@@ -80,13 +80,19 @@ TEST_F(LogSandboxTest, OnlyLevelsOneToThreeUpToTheThresholdAreWritten) {
     }
 }
 
-TEST_F(LogSandboxTest, LineBreaksInContextAndMessageBecomeSpaces) {
+// A field's text never adds a field or a record: control characters are written as escapes,
+// backslashes as they are.
+TEST_F(LogSandboxTest, ControlCharactersAreWrittenAsEscapes) {
     CClientLoggerInit init;
-    ClientLog(LOG_LEVEL_ERROR, "Sys\r\ntem", "Ctx\r\nName", "first\r\nsecond\nthird\rfourth");
-    // The system is written unchanged, so its line break splits the record; context and message stay whole.
-    const std::string text = ReadLogText(LogFile());
-    EXPECT_NE(text.find("\tCtx  Name:\tfirst  second third fourth\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("Sys\r\ntem\t"), std::string::npos);
+    ClientLog(LOG_LEVEL_ERROR, "Sys\r\ntem", "Ctx\tName",
+              "first\r\nsecond\tthird\x1b[31mred\x7f HKLM\\Software\\VODUZad \xC2\x85end");
+    const auto lines = LogLines(ReadLogText(LogFile()));
+    ASSERT_EQ(lines.size(), 3u) << "header, column names and one record";
+    const auto fields = LogFields(lines[2]);
+    ASSERT_EQ(fields.size(), 8u) << lines[2];
+    EXPECT_EQ(fields[5], "Sys\\x0d\\x0atem");
+    EXPECT_EQ(fields[6], "Ctx\\x09Name:");
+    EXPECT_EQ(fields[7], "first\\x0d\\x0asecond\\x09third\\x1b[31mred\\x7f HKLM\\Software\\VODUZad \\x85end");
 }
 
 TEST_F(LogSandboxTest, EveryProcessStartsItsPartOfTheFileWithAHeader) {

@@ -77,7 +77,7 @@ protected:
     }
 
     std::vector<int32_t> Run(const std::vector<PackageRow>& rows, const std::string& requestor,
-                             bool& result) {
+                             ChainOutcome& result) {
         m_requested.clear();
         result = DownloadDefinitionChain(BuildManifest(rows), requestor, Downloader(), m_paths, &m_status);
         return m_requested;
@@ -95,22 +95,22 @@ protected:
 };
 
 TEST_F(ChainTest, FollowsLinksListedInAscendingOrder) {
-    bool result = false;
+    ChainOutcome result = ChainOutcome::Failed;
     EXPECT_EQ(Run({{"100", "101", true}, {"101", "102", true}}, "100", result),
               (std::vector<int32_t>{101, 102}));
-    EXPECT_TRUE(result);
+    EXPECT_EQ(result, ChainOutcome::Complete);
     EXPECT_EQ(m_paths, (std::vector<std::string>{m_folder + "/defs-101", m_folder + "/defs-102"}));
 }
 
 TEST_F(ChainTest, ReversedListingReachesOnlyTheFirstLinkInOnePass) {
-    bool result = false;
+    ChainOutcome result = ChainOutcome::Failed;
     EXPECT_EQ(Run({{"101", "102", true}, {"100", "101", true}}, "100", result), (std::vector<int32_t>{101}));
-    EXPECT_TRUE(result);
+    EXPECT_EQ(result, ChainOutcome::Complete);
 }
 
 TEST_F(ChainTest, MissingOrOutdatedDefinitionsStartWithTheFullPackage) {
     const std::vector<PackageRow> rows = {{"0", "500", false}, {"500", "501", true}, {"501", "502", true}};
-    bool result = false;
+    ChainOutcome result = ChainOutcome::Failed;
     EXPECT_EQ(Run(rows, "-1", result), (std::vector<int32_t>{500, 501, 502}));  // no definitions yet
     EXPECT_EQ(Run(rows, "17", result), (std::vector<int32_t>{500, 501, 502}));  // too far behind
     EXPECT_EQ(Run(rows, "501", result), (std::vector<int32_t>{502}));           // only the last link
@@ -120,9 +120,9 @@ TEST_F(ChainTest, MissingOrOutdatedDefinitionsStartWithTheFullPackage) {
 TEST_F(ChainTest, CancelDeletesTheWholeChainAndRestoresTheStatus) {
     RecordingQuorlLog log;
     m_outcomes[102] = PackageDownloadResult::Cancelled;
-    bool result = true;
+    ChainOutcome result = ChainOutcome::Complete;
     Run({{"100", "101", true}, {"101", "102", true}, {"102", "103", true}}, "100", result);
-    EXPECT_FALSE(result);
+    EXPECT_EQ(result, ChainOutcome::Cancelled);
     EXPECT_TRUE(m_paths.empty());
     EXPECT_FALSE(Exists(101));
     EXPECT_EQ(m_status, 200u);
@@ -132,15 +132,17 @@ TEST_F(ChainTest, CancelDeletesTheWholeChainAndRestoresTheStatus) {
         << log.Joined();
 }
 
-// A file of the failed link's name from an earlier run is not the chain's to delete.
+// A file of the failed link's name from an earlier run is not the chain's to delete. The walk
+// says that a link failed, so that the update is not taken for complete.
 TEST_F(ChainTest, AFailedLinkEndsTheWalkAndKeepsEarlierLinks) {
-    for (const auto failure : {PackageDownloadResult::HttpFailure, PackageDownloadResult::Md5Mismatch}) {
+    for (const auto failure : {PackageDownloadResult::HttpFailure, PackageDownloadResult::Md5Mismatch,
+                               PackageDownloadResult::Sha256Mismatch}) {
         std::ofstream(m_folder + "/defs-102") << "earlier";
         m_outcomes[102] = failure;
-        bool result = false;
+        ChainOutcome result = ChainOutcome::Complete;
         EXPECT_EQ(Run({{"100", "101", true}, {"101", "102", true}, {"102", "103", true}}, "100", result),
                   (std::vector<int32_t>{101, 102}));
-        EXPECT_TRUE(result);
+        EXPECT_EQ(result, ChainOutcome::LinkFailed);
         EXPECT_EQ(m_paths, (std::vector<std::string>{m_folder + "/defs-101"}));
         EXPECT_TRUE(Exists(101));
         std::ifstream earlier(m_folder + "/defs-102");

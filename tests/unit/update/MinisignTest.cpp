@@ -1,6 +1,7 @@
 // Signatures in minisign's format: the minisign tool's keys and signatures are accepted, ours
 // are accepted by the tool, and anything changed after signing is refused with its reason.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <string>
 #include <vector>
@@ -89,6 +90,13 @@ TEST_F(MinisignToolTest, VerifiesTheToolsSignaturesAndRefusesAnythingChanged) {
     sameIdOtherKey.keyId = toolKey.keyId;
     const std::string tamperedComment =
         WithLine(prehashed, 2, "trusted comment: timestamp:1865584000\tfile:x");
+    // The prehashed signature signs the message's 64-byte digest: labelled "Ed" (base64 "RW"),
+    // it would be a valid legacy signature of a 64-byte message that nobody signed.
+    std::string digest(crypto_generichash_BYTES_MAX, '\0');
+    crypto_generichash(reinterpret_cast<unsigned char*>(digest.data()), digest.size(),
+                       reinterpret_cast<const unsigned char*>(kMessage), std::string(kMessage).size(),
+                       nullptr, 0);
+    const std::string relabelled = WithLine(prehashed, 1, "RW" + LineOf(prehashed, 1).substr(2));
 
     struct Case {
         const char* name;
@@ -99,7 +107,12 @@ TEST_F(MinisignToolTest, VerifiesTheToolsSignaturesAndRefusesAnythingChanged) {
     };
     const std::vector<Case> cases{
         {"prehashed", kMessage, prehashed, {otherKey, toolKey}, ""},
-        {"legacy", kMessage, legacy, {toolKey}, ""},
+        {"legacy", kMessage, legacy, {toolKey}, "legacy signature"},
+        {"prehashed signature relabelled legacy, the digest as message",
+         digest,
+         relabelled,
+         {toolKey},
+         "legacy signature"},
         {"CRLF line ends",
          kMessage,
          WithLine(WithLine(prehashed, 1, LineOf(prehashed, 1) + "\r"), 3, LineOf(prehashed, 3) + "\r"),
@@ -117,7 +130,6 @@ TEST_F(MinisignToolTest, VerifiesTheToolsSignaturesAndRefusesAnythingChanged) {
          prehashed,
          {toolKey},
          "the signature does not match"},
-        {"changed message, legacy", "x", legacy, {toolKey}, "the signature does not match"},
         {"changed signature",
          kMessage,
          WithLine(prehashed, 1, FlipBase64(LineOf(prehashed, 1), 40)),
