@@ -87,7 +87,18 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
         TRACE("No updates are available");
         return true;
     }
-    if (choice) choice->offeredVersion = package->PackageVersion();
+    if (choice) {
+        // A version cut to the caller's buffer would name another package.
+        const size_t versionLength = zavro::platform::Utf8ToUtf16(package->PackageVersion()).size();
+        if (choice->versionChars != 0 && versionLength + 1 > choice->versionChars) {
+            ERROR("The offered version <%s> does not fit into %zu characters; nothing is downloaded.",
+                  package->PackageVersion().c_str(), choice->versionChars);
+            RecordQuorlFailure(QUORL_FAILURE_OTHER, package->PackageVersion(),
+                               "the offered version is longer than the caller's buffer");
+            return false;
+        }
+        choice->offeredVersion = package->PackageVersion();
+    }
     const std::string url = package->URL();
     TRACE("Update is available; PackageVersion=<%s>, URL=<%s>", package->PackageVersion().c_str(),
           url.c_str());

@@ -13,6 +13,7 @@
 // Which package of the manifest is wanted, and which one the service offered.
 struct PackageChoice {
     bool fullOnly = false;       // only a full package, never an incremental one
+    size_t versionChars = 0;     // the caller's room for the version, terminator included (0: any)
     std::string offeredVersion;  // out: the chosen package's PackageVersion, empty when none
 };
 

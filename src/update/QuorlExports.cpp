@@ -175,9 +175,10 @@ QUORL_API int32_t QuorlDownloadPackage(
     const char16_t* downloadFolder, int32_t selector, char16_t* path, uint32_t pathChars,
     char16_t* offeredVersion, uint32_t offeredVersionChars, uint32_t* httpStatus,
     QuorlProgressCallback progress, void* userData) {
-    if (!offeredVersion || offeredVersionChars == 0) return 0;
+    if (!offeredVersion || offeredVersionChars == 0 || !path || pathChars == 0) return 0;
     try {
         offeredVersion[0] = u'\0';
+        path[0] = u'\0';
         if (selector != QUORL_SELECT_NEXT && selector != QUORL_SELECT_FULL_ONLY) {
             ForgetQuorlFailure();
             RecordQuorlFailure(QUORL_FAILURE_OTHER, {},
@@ -188,6 +189,7 @@ QUORL_API int32_t QuorlDownloadPackage(
                                                 packageName, language, userKey, requestorPackageVersion);
         PackageChoice choice;
         choice.fullOnly = selector == QUORL_SELECT_FULL_ONLY;
+        choice.versionChars = offeredVersionChars;
         const OfferedVersionBuffer offered{offeredVersion, offeredVersionChars};
         if (ExportText(proxyServer).empty())
             return Download(parameters, nullptr, downloadFolder, path, pathChars, httpStatus, progress,

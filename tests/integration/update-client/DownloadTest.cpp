@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "UpdateClientFixture.h"
+#include "platform/Utf.h"
 #include "support/RecordedLog.h"
 #include "support/ScriptedHttpServer.h"
 #include "update/FileDigest.h"
@@ -100,6 +101,47 @@ TEST_F(UpdateClientTest, NothingOfferedIsSuccessWithAnEmptyPath) {
     }
 }
 
+// QuorlDownloadPackage says which version the service offered and can ask for a full package
+// only; a version longer than the caller's buffer downloads nothing.
+TEST_F(UpdateClientTest, TheDownloadTellsTheOfferedVersionAndCanAskForAFullPackageOnly) {
+    const std::u16string url = platform::Utf8ToUtf16(BaseUrl()), folder = platform::Utf8ToUtf16(Downloads());
+    struct Case {
+        const char* name;
+        const char16_t* requestor;
+        int32_t selector;
+        uint32_t versionChars;
+        int32_t result;
+        std::string path;  // below the download folder; empty: none
+        std::string offered;
+    };
+    const Case cases[] = {
+        {"the incremental package the rules choose", u"5.1.0", QUORL_SELECT_NEXT, 64, 1,
+         "zavro-setup-5.1.2.bin", "5.1.2"},
+        {"no full package for 5.1.0", u"5.1.0", QUORL_SELECT_FULL_ONLY, 64, 1, "", ""},
+        {"the full package", u"5.0.0", QUORL_SELECT_FULL_ONLY, 64, 1, "zavro-setup-5.1.0.bin", "5.1.0"},
+        {"a version buffer too small", u"5.0.0", QUORL_SELECT_NEXT, 5, 0, "", ""},
+        {"an unknown selector", u"5.0.0", 7, 64, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string path(4096, u'\x7F'), offered(c.versionChars, u'\x7F');
+        uint32_t status = 0;
+        const int32_t result = QuorlDownloadPackage(
+            nullptr, 0, nullptr, nullptr, url.c_str(), 411, u"5.0.0", u"000", u"", 0, u"Caldorn", u"Software",
+            u"EN", u"", c.requestor, folder.c_str(), c.selector, path.data(), 4096, offered.data(),
+            c.versionChars, &status, nullptr, nullptr);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(platform::Utf16ToUtf8(path.c_str()), c.path.empty() ? "" : Downloads() + "/" + c.path);
+        EXPECT_EQ(platform::Utf16ToUtf8(offered.c_str()), c.offered);
+        QuorlFailureInfo failure{};
+        failure.size = sizeof failure;
+        EXPECT_EQ(QuorlLastFailure(&failure), c.result == 0 ? 1 : 0);
+        if (c.result == 0) EXPECT_EQ(failure.kind, QUORL_FAILURE_OTHER);
+        if (!c.path.empty()) std::filesystem::remove(Downloads() + "/" + c.path);
+        EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
+    }
+}
+
 TEST_F(UpdateClientTest, DigestMismatchDeletesTheFileAndFails) {
     // The package changes on the server after it was published.
     const std::string served = m_site + "/packages/411/Software/zavro-setup-5.1.0.bin";
@@ -120,9 +162,9 @@ TEST_F(UpdateClientTest, DigestMismatchDeletesTheFileAndFails) {
                                               "> failed, MD5 didn't validate."));
 }
 
-// The manifest's SHA-256 is checked besides its MD5 when it states one: in either case it
-// passes, a wrong one (with the MD5 still right) fails like a wrong MD5 and leaves nothing,
-// and a manifest from before it (no SHA256 at all) is served as it always was.
+// The manifest's SHA-256 is checked besides its MD5: in either case it passes, and a wrong one
+// (with the MD5 still right) fails like a wrong MD5 and leaves nothing. A signed manifest without
+// SHA256 is refused: MD5 alone does not bind a package's bytes.
 TEST_F(UpdateClientTest, Sha256IsCheckedWhenTheManifestStatesIt) {
     const std::string manifestFile = ManifestFile(411, "Software");
     const std::string published = ReadFile(manifestFile);
@@ -143,7 +185,10 @@ TEST_F(UpdateClientTest, Sha256IsCheckedWhenTheManifestStatesIt) {
         {"stated", published, 1, "SHA-256 of file validated."},
         {"stated_in_lower_case", std::regex_replace(published, anyDigest, " SHA256=\"" + lower + "\""), 1,
          "SHA-256 of file validated."},
-        {"not_stated", std::regex_replace(published, anyDigest, ""), 1, "Md5 of file validated."},
+        {"not_stated", std::regex_replace(published, anyDigest, ""), 0,
+         "The update manifest (product 411, package Software) was refused: its package " +
+             PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
+             " has no SHA-256 value (MD5 alone does not bind a package's bytes). Nothing was downloaded."},
         {"wrong", std::regex_replace(published, anyDigest, " SHA256=\"" + wrong + "\""), 0,
          "Download of url <" + PackageUrl(411, "Software", "zavro-setup-5.1.0.bin") +
              "> failed, SHA-256 didn't validate."},
@@ -159,7 +204,7 @@ TEST_F(UpdateClientTest, Sha256IsCheckedWhenTheManifestStatesIt) {
         EXPECT_EQ(outcome.result, c.result);
         EXPECT_EQ(outcome.status, 200u);
         const std::vector<LogRecord> records = log.Records();
-        EXPECT_TRUE(HasMessage(records, c.record));
+        EXPECT_TRUE(HasMessage(records, c.record)) << ::testing::PrintToString(Messages(records));
         if (c.result == 1) {
             EXPECT_TRUE(ReadFile(outcome.path) == PackageBytes("zavro-setup-5.1.0.bin"));
             EXPECT_EQ(HasMessage(records, "SHA-256 of file validated."),
