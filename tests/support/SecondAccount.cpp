@@ -156,6 +156,13 @@ ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv
     return CollectProgramOutput(pid, out, err);
 }
 
+std::vector<std::string> CommandAs(const Account& account, const std::vector<std::string>& argv) {
+    std::vector<std::string> command = {FindProgram("setpriv"), "--reuid=" + std::to_string(account.uid),
+                                        "--regid=" + std::to_string(account.gid), "--clear-groups", "--"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
+}
+
 bool DoAs(const Account& account, const std::function<bool()>& step) {
     const pid_t pid = ::fork();
     if (pid == 0) {

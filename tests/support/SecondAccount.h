@@ -33,6 +33,10 @@ std::optional<Account> SecondAccount(std::string* why = nullptr);
 ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv,
                     const std::vector<std::string>& extraEnv = {}, const std::string& input = {});
 
+// argv run as the account (its user and group, no supplementary groups) when started, for a process
+// of the account that keeps running beside the test (ChildProcess::Start).
+std::vector<std::string> CommandAs(const Account& account, const std::vector<std::string>& argv);
+
 // Runs step in a child process with the account's identity (for small moves: create a link, a
 // file, a folder as that user); true when step returned true.
 bool DoAs(const Account& account, const std::function<bool()>& step);

@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <memory>
-#include <thread>
 
 #include "detection/IncompatibleLibrary.h"
 #include "incompat/IncompatiblePrograms.h"
@@ -171,18 +170,6 @@ TEST_F(IncompatibleProgramsTest, ShippedDataFileIsReadable) {
     library.setCallback(nullptr);
 }
 
-// Until the process has put its program in place of the one that started it.
-bool WaitForProgram(pid_t pid, const std::string& program) {
-    for (int tries = 0; tries < 500; ++tries) {
-        std::error_code ec;
-        const std::string exe =
-            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec).string();
-        if (exe == program || exe == program + " (deleted)") return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
 // A process of a product's name counts only when the system runs the product's own program file: an
 // ordinary user's copy of the name (here the very file of the package) and root running a file of
 // no package are ignored, each with a record of why; a file an upgrade replaced still counts.
@@ -225,13 +212,10 @@ TEST_F(IncompatibleProgramsTest, ProcessCountsOnlyWhenTheSystemRunsTheProductsOw
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ChildProcess process;
-        std::vector<std::string> argv = {c.program, "60"};
-        if (c.asSecondAccount) {
-            argv.insert(argv.begin(), {FindProgram("setpriv"), "--reuid=" + std::to_string(account->uid),
-                                       "--regid=" + std::to_string(account->gid), "--clear-groups", "--"});
-        }
-        ASSERT_TRUE(process.Start(argv, m_sandbox->scratch() + "/case.out"));
-        ASSERT_TRUE(WaitForProgram(process.pid(), c.program));
+        const std::vector<std::string> argv = {c.program, "60"};
+        ASSERT_TRUE(process.Start(c.asSecondAccount ? CommandAs(*account, argv) : argv,
+                                  m_sandbox->scratch() + "/case.out"));
+        ASSERT_TRUE(process.WaitUntilItRuns(c.program));
         if (c.removeAfterStart) std::filesystem::remove(c.program);
 
         LogCollector log;
