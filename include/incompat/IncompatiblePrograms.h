@@ -50,7 +50,13 @@ INCOMPAT_API void SetIncompatLoggingCallback(IncompatLoggingCallback callback);
  * including the NUL (callers pass 4096). Names that do not fit whole are left out. Returns 1 when
  * at least one interfering program was found, 0 when none was or the data file cannot be read
  * (the reason is logged); the caller tests the low byte only. buffer holds an empty string when
- * the result is 0. */
+ * the result is 0.
+ * A running process of a name the data file gives counts only when the system runs it (real and
+ * effective user ids of root or a system account) from the program's own file (one its Debian
+ * package ships, or one inside its folders); other processes of the name are ignored and logged
+ * with the reason. A caller without administrator rights cannot read the program file of another
+ * account's process: a process of root or a system account then counts on its account alone, and
+ * the log says that its package was not checked. */
 INCOMPAT_API uint8_t CheckForIncompatibles(const char16_t* dataFile, char16_t* buffer, int32_t bufferChars);
 
 #ifdef __cplusplus

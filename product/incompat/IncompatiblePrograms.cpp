@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "IncompatsData.h"
+#include "ProcessVerdict.h"
 #include "SystemProbes.h"
+#include "platform/LoginAccounts.h"
 #include "platform/Utf.h"
 
 namespace {
@@ -32,19 +34,34 @@ void Log(int32_t level, const char* context, const char* format, ...) {
     callback(level, u"IncompatiblePrograms", Utf8ToUtf16(context).c_str(), Utf8ToUtf16(message).c_str());
 }
 
+// The first running process that shows the program is present: called one of its process names
+// and judged its own. Every process of such a name that is not is logged with the reason.
+std::string RunningProcessOf(const incompat::ProgramSigns& program,
+                             const std::vector<incompat::RunningProcess>& processes, uid_t firstLoginUid) {
+    for (const std::string& name : program.processes) {
+        for (const incompat::RunningProcess& process : processes) {
+            if (!incompat::IsProcessCalled(process, name)) continue;
+            const incompat::ProcessVerdict verdict = incompat::JudgeProcess(process, program, firstLoginUid);
+            if (verdict.counts) return "process " + name + " is running (" + verdict.reason + ")";
+            Log(INCOMPAT_LOG_TRACE, "CheckForIncompatibles", "Ignored process %s for %s: %s.", name.c_str(),
+                program.displayName.c_str(), verdict.reason.c_str());
+        }
+    }
+    return {};
+}
+
 // The names of the programs present, in data-file order.
 std::vector<std::string> FindPresent(const std::vector<incompat::ProgramSigns>& programs) {
     const std::set<std::string> packages = incompat::InstalledPackages();
-    const std::set<std::string> processes = incompat::RunningProcessNames();
+    const std::vector<incompat::RunningProcess> processes = incompat::RunningProcesses();
+    const uid_t firstLoginUid = zavro::platform::FirstLoginUid();
     std::vector<std::string> present;
     for (const incompat::ProgramSigns& program : programs) {
         std::string why;
         for (const std::string& p : program.packages) {
             if (why.empty() && packages.count(p)) why = "package " + p + " is installed";
         }
-        for (const std::string& p : program.processes) {
-            if (why.empty() && incompat::IsProcessRunning(processes, p)) why = "process " + p + " is running";
-        }
+        if (why.empty()) why = RunningProcessOf(program, processes, firstLoginUid);
         for (const std::string& p : program.paths) {
             if (why.empty() && incompat::PathExists(p)) why = p + " exists";
         }

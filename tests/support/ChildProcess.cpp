@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -73,6 +74,17 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const std::string
     m_pid = pid;
     m_status = -1;
     return true;
+}
+
+bool ChildProcess::WaitUntilItRuns(const std::string& program) {
+    const std::string exe = "/proc/" + std::to_string(m_pid) + "/exe";
+    for (int tries = 0; m_pid > 0 && tries < 500; ++tries) {
+        std::error_code ec;
+        const std::string running = std::filesystem::read_symlink(exe, ec).string();
+        if (running == program || running == program + " (deleted)") return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 bool ChildProcess::IsRunning() {

@@ -24,6 +24,9 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::string& outputFile,
                const std::string& errorFile = {});
     bool IsRunning();
+    // Waits until the process runs program (also once that file is removed), no longer the one that
+    // started it; false when it does not within a few seconds.
+    bool WaitUntilItRuns(const std::string& program);
     // SIGTERM, then SIGKILL if it has not ended within a few seconds; reaps it.
     void Stop();
     // Waits for the end; the exit status (or 128 + signal), -1 when it was not started.

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "TempFolder.h"
+#include "platform/LoginAccounts.h"
 
 extern char** environ;
 
@@ -67,18 +68,30 @@ std::optional<Account> SecondAccount(std::string* why) {
         if (why) *why = "the tests do not run as root, so no second account can be made";
         return std::nullopt;
     }
-    if (auto account = Lookup()) return account;
+    const uid_t firstLoginUid = platform::FirstLoginUid();
+    if (auto account = Lookup(); account && account->uid >= firstLoginUid) return account;
     // Tests run in parallel: one of them creates the account, the others wait for it.
     const int lock = ::open("/run/zavro-tester.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock >= 0) ::flock(lock, LOCK_EX);
     std::optional<Account> account = Lookup();
+    // Earlier builds made it a system account, which stands for the system rather than a user.
+    if (account && account->uid < firstLoginUid) {
+        const ProgramOutput removed = RunProgramSeparately({"/usr/sbin/userdel", kAccountName});
+        account = Lookup();
+        if (account && why)
+            *why = "userdel of the system account " + std::string(kAccountName) + " failed: " + removed.err;
+    }
     if (!account) {
-        const ProgramOutput made = RunProgramSeparately({"/usr/sbin/useradd", "--system", "--no-create-home",
-                                                         "--shell", "/usr/sbin/nologin", kAccountName});
+        const ProgramOutput made = RunProgramSeparately(
+            {"/usr/sbin/useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", kAccountName});
         account = Lookup();
         if (!account && why) *why = "useradd " + std::string(kAccountName) + " failed: " + made.err;
     }
     if (lock >= 0) ::close(lock);
+    if (account && account->uid < firstLoginUid) {
+        if (why && why->empty()) *why = std::string(kAccountName) + " is still a system account";
+        return std::nullopt;
+    }
     return account;
 }
 
@@ -141,6 +154,13 @@ ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv
     ::close(errFd);
     if (pid < 0) return run;
     return CollectProgramOutput(pid, out, err);
+}
+
+std::vector<std::string> CommandAs(const Account& account, const std::vector<std::string>& argv) {
+    std::vector<std::string> command = {FindProgram("setpriv"), "--reuid=" + std::to_string(account.uid),
+                                        "--regid=" + std::to_string(account.gid), "--clear-groups", "--"};
+    command.insert(command.end(), argv.begin(), argv.end());
+    return command;
 }
 
 bool DoAs(const Account& account, const std::function<bool()>& step) {

@@ -1,8 +1,8 @@
 #pragma once
 // An ordinary account on this machine, for tests of what another user can do to a program that
 // runs as root: plant links, swap files, call the service, read the process list. The tests run
-// as root; the account is made once (a system account without login or home) and shared by
-// every test.
+// as root; the account is made once (an ordinary account of the login range, without a login shell
+// or home) and shared by every test.
 
 #include <sys/types.h>
 
@@ -21,7 +21,8 @@ struct Account {
     std::string name;
 };
 
-// The account "zavro-tester", created when missing. Nothing when it cannot be had (the test does
+// The account "zavro-tester", created when missing (and made anew when an earlier build left it a
+// system account). Nothing when it cannot be had (the test does
 // not run as root, useradd is missing or failed); why then says what happened.
 std::optional<Account> SecondAccount(std::string* why = nullptr);
 
@@ -31,6 +32,10 @@ std::optional<Account> SecondAccount(std::string* why = nullptr);
 // from a copy, with the build's shared libraries beside it; arguments must name places it can reach.
 ProgramOutput RunAs(const Account& account, const std::vector<std::string>& argv,
                     const std::vector<std::string>& extraEnv = {}, const std::string& input = {});
+
+// argv run as the account (its user and group, no supplementary groups) when started, for a process
+// of the account that keeps running beside the test (ChildProcess::Start).
+std::vector<std::string> CommandAs(const Account& account, const std::vector<std::string>& argv);
 
 // Runs step in a child process with the account's identity (for small moves: create a link, a
 // file, a folder as that user); true when step returned true.

@@ -1,5 +1,6 @@
-// The reference incompatibility library against a sandbox (dpkg status file, files) and a real
-// process, and the product's loader that finds it and turns its answer into names.
+// The reference incompatibility library against a sandbox (dpkg status file and file lists, files)
+// and real processes of root and of a second account, and the product's loader that finds it and
+// turns its answer into names.
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include "detection/IncompatibleLibrary.h"
 #include "incompat/IncompatiblePrograms.h"
+#include "incompat/PackageFiles.h"
 #include "log/ClientLoggerInit.h"
 #include "platform/Utf.h"
 #include "support/BuildPaths.h"
@@ -42,7 +44,7 @@ std::string DataFile(const std::string& processName) {
     return "# fixture\n"
            "[ClamAV on-access scanner]\n package = clamav-daemon\n"
            "[ESET Endpoint Antivirus]\npackage = eea\npath = /opt/eset/eea\n"
-           "[Fake Shield]\nprocess = " +
+           "[Fake Shield]\npackage = fake-shield\nprocess = " +
            processName +
            "\n"
            "[Sophos Anti-Virus]\npath = /opt/sophos-av\n"
@@ -63,6 +65,12 @@ protected:
         m_processName = "zfshield" + std::to_string(::getpid());
         const std::string program = m_sandbox->scratch() + "/" + m_processName;
         std::filesystem::copy_file("/bin/sleep", program);
+        // The product's package is unpacked but not configured, so only its running program tells.
+        ASSERT_TRUE(
+            WriteFile(root + "/var/lib/dpkg/status",
+                      std::string(kDpkgStatus) + "\nPackage: fake-shield\nStatus: install ok unpacked\n"));
+        m_packageFiles = {"/.", m_sandbox->scratch(), program};
+        ASSERT_TRUE(WriteList());
         ASSERT_TRUE(m_process.Start({program, "60"}, m_sandbox->scratch() + "/sleep.out"));
         m_dataFile = m_sandbox->scratch() + "/incompats.dat";
         ASSERT_TRUE(WriteFile(m_dataFile, DataFile(m_processName)));
@@ -92,7 +100,17 @@ protected:
         ASSERT_TRUE(library.check && library.setCallback);
     }
 
+    // dpkg's file list of the product's package, as an architecture-qualified package has it.
+    bool WriteList() {
+        const std::string info = m_sandbox->root() + "/var/lib/dpkg/info";
+        std::filesystem::create_directories(info);
+        std::string text;
+        for (const std::string& file : m_packageFiles) text += file + "\n";
+        return WriteFile(info + "/fake-shield:amd64.list", text);
+    }
+
     std::unique_ptr<TestSandbox> m_sandbox;
+    std::vector<std::string> m_packageFiles;
     ChildProcess m_process;
     std::string m_processName;
     std::string m_dataFile;
@@ -106,7 +124,10 @@ TEST_F(IncompatibleProgramsTest, FindsPackagesProcessesAndPathsInDataFileOrder) 
     std::vector<char16_t> buffer(4096, u'x');
     EXPECT_EQ(library.check(Utf8ToUtf16(m_dataFile).c_str(), buffer.data(), 4096) & 0xFF, 1);
     EXPECT_EQ(Utf16ToUtf8(buffer.data()), "ClamAV on-access scanner;Fake Shield;Sophos Anti-Virus");
-    EXPECT_TRUE(HasMessage(log.Records(), "Found Fake Shield: process " + m_processName + " is running."));
+    EXPECT_TRUE(HasMessage(log.Records(), "Found Fake Shield: process " + m_processName +
+                                              " is running (process " + std::to_string(m_process.pid()) +
+                                              " of uid 0, " + m_sandbox->scratch() + "/" + m_processName +
+                                              " of package fake-shield)."));
 
     // Names that do not fit whole are left out, the rest still reported.
     EXPECT_EQ(library.check(Utf8ToUtf16(m_dataFile).c_str(), buffer.data(), 30) & 0xFF, 1);
@@ -147,6 +168,143 @@ TEST_F(IncompatibleProgramsTest, ShippedDataFileIsReadable) {
     EXPECT_EQ(Utf16ToUtf8(buffer.data()), "ClamAV on-access scanner;Sophos Anti-Virus");
     for (const LogRecord& record : log.Records()) EXPECT_NE(record.level, 1) << record.message;
     library.setCallback(nullptr);
+}
+
+// A process of a product's name counts only when the system runs the product's own program file: an
+// ordinary user's copy of the name (here the very file of the package) and root running a file of
+// no package are ignored, each with a record of why; a file an upgrade replaced still counts.
+TEST_F(IncompatibleProgramsTest, ProcessCountsOnlyWhenTheSystemRunsTheProductsOwnFile) {
+    std::string why;
+    const auto account = SecondAccount(&why);
+    ASSERT_TRUE(account) << why;
+    m_process.Stop();
+    // Programs the second account can reach as well.
+    TempFolder programs("zavro-incompat", "/tmp");
+    ::chmod(programs.path().c_str(), 0755);
+    const auto copy = [&](const std::string& folder) {
+        const std::string path = programs.Child(folder + "/" + m_processName);
+        ::chmod(std::filesystem::path(path).parent_path().c_str(), 0755);
+        std::filesystem::copy_file("/bin/sleep", path);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    };
+    const std::string packaged = copy("sbin");
+    const std::string replaced = copy("replaced");
+    const std::string foreign = copy("local");
+    m_packageFiles.insert(m_packageFiles.end(), {packaged, replaced});
+    ASSERT_TRUE(WriteList());
+
+    struct Case {
+        const char* name;
+        std::string program;
+        bool asSecondAccount;
+        bool removeAfterStart;
+        bool found;
+    };
+    const std::vector<Case> cases = {
+        {"root runs the package's file", packaged, false, false, true},
+        {"root runs the package's file that an upgrade replaced", replaced, false, true, true},
+        {"root runs a file of no package", foreign, false, false, false},
+        {"the second account runs the package's file", packaged, true, false, false},
+    };
+    Library library;
+    Open(library);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess process;
+        const std::vector<std::string> argv = {c.program, "60"};
+        ASSERT_TRUE(process.Start(c.asSecondAccount ? CommandAs(*account, argv) : argv,
+                                  m_sandbox->scratch() + "/case.out"));
+        ASSERT_TRUE(process.WaitUntilItRuns(c.program));
+        if (c.removeAfterStart) std::filesystem::remove(c.program);
+
+        LogCollector log;
+        library.setCallback(&LogCollector::Callback);
+        std::vector<char16_t> buffer(4096, u'x');
+        library.check(Utf8ToUtf16(m_dataFile).c_str(), buffer.data(), 4096);
+        library.setCallback(nullptr);
+        const std::string names = Utf16ToUtf8(buffer.data());
+        EXPECT_EQ(names.find("Fake Shield") != std::string::npos, c.found) << names;
+
+        const std::string ids = "process " + std::to_string(process.pid()) + " of uid " +
+                                std::to_string(c.asSecondAccount ? account->uid : 0);
+        const std::string ignored = "Ignored process " + m_processName + " for Fake Shield: " + ids;
+        if (c.found) {
+            EXPECT_TRUE(HasMessage(log.Records(), "Found Fake Shield: process " + m_processName +
+                                                      " is running (" + ids + ", " + c.program +
+                                                      " of package fake-shield)."))
+                << testing::PrintToString(Messages(log.Records()));
+        } else if (c.asSecondAccount) {
+            EXPECT_TRUE(HasMessage(log.Records(),
+                                   ignored + " is an ordinary user's process, not one the system runs."))
+                << testing::PrintToString(Messages(log.Records()));
+        } else {
+            EXPECT_TRUE(HasMessage(log.Records(), ignored + ": its program file " + c.program +
+                                                      " is not the product's (package fake-shield)."))
+                << testing::PrintToString(Messages(log.Records()));
+        }
+        process.Stop();
+    }
+}
+
+// A caller without rights (the setup program in update mode) cannot read the program file of root's
+// process: the process still counts on its account, with a record that its package was not checked.
+TEST_F(IncompatibleProgramsTest, CallerWithoutRightsCountsTheSystemsProcessUnchecked) {
+    std::string why;
+    const auto account = SecondAccount(&why);
+    ASSERT_TRUE(account) << why;
+    TempFolder readable("zavro-incompat", "/tmp");
+    ::chmod(readable.path().c_str(), 0755);
+    const std::string dataFile = readable.Child("incompats.dat");
+    ASSERT_TRUE(
+        WriteFile(dataFile, "[Fake Shield]\npackage = fake-shield\nprocess = " + m_processName + "\n"));
+    ::chmod(dataFile.c_str(), 0644);
+    Library library;
+    Open(library);
+    const std::string expected =
+        "Found Fake Shield: process " + m_processName + " is running (process " +
+        std::to_string(m_process.pid()) +
+        " of uid 0; its program file cannot be read without rights, so the package was "
+        "not checked (no ordinary user can start a process as this account)).";
+    EXPECT_TRUE(DoAs(*account, [&] {
+        LogCollector log;
+        library.setCallback(&LogCollector::Callback);
+        std::vector<char16_t> buffer(4096, u'x');
+        const uint8_t found = library.check(Utf8ToUtf16(dataFile).c_str(), buffer.data(), 4096);
+        library.setCallback(nullptr);
+        return (found & 0xFF) == 1 && Utf16ToUtf8(buffer.data()) == "Fake Shield" &&
+               HasMessage(log.Records(), expected);
+    }));
+}
+
+// dpkg's lists name a file under either merged-/usr name, for the package in either list form;
+// nothing that is not a package name reaches a path.
+TEST_F(IncompatibleProgramsTest, PackageListsNameFilesUnderBothMergedUsrNames) {
+    const std::string info = m_sandbox->root() + "/var/lib/dpkg/info";
+    ASSERT_TRUE(
+        WriteFile(info + "/scanner.list", "/.\n/sbin/scannerd\n/usr/bin/scanctl\n/lib/scanner/helper\n"));
+    ASSERT_TRUE(WriteFile(info + "/other:i386.list", "/usr/libexec/other/otherd\n"));
+    ASSERT_TRUE(WriteFile(m_sandbox->root() + "/var/lib/dpkg/secret.list", "/usr/bin/planted\n"));
+    struct Case {
+        const char* package;
+        const char* file;
+        bool ships;
+    };
+    const std::vector<Case> cases = {
+        {"scanner", "/usr/sbin/scannerd", true},
+        {"scanner", "/sbin/scannerd", true},
+        {"scanner", "/bin/scanctl", true},
+        {"scanner", "/usr/lib/scanner/helper", true},
+        {"scanner", "/usr/bin/scannerd", false},
+        {"scanner", "/usr/local/sbin/scannerd", false},
+        {"other", "/usr/libexec/other/otherd", true},
+        {"other", "/libexec/other/otherd", false},
+        {"../secret", "/usr/bin/planted", false},
+        {"missing", "/usr/sbin/scannerd", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(incompat::PackageShipsFile(c.package, c.file), c.ships) << c.package << " " << c.file;
+    }
 }
 
 // Without administrator rights (a setup program in update mode) the loader tries the install folder,

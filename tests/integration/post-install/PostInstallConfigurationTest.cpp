@@ -12,6 +12,8 @@
 #include "service/ClientUtils.h"
 #include "service/ServerConnection.h"
 #include "support/BuildPaths.h"
+#include "support/ChildProcess.h"
+#include "support/SecondAccount.h"
 #include "support/TempFolder.h"
 
 namespace zavro::test {
@@ -98,6 +100,67 @@ TEST_F(PostInstallTest, ActiveProtectionStaysOffBesideAnIncompatibleProgram) {
         EXPECT_EQ(CountMessage(c.record), 1);
         EXPECT_EQ(FileExists(ConfigFile("APConfig.xml")), c.enabled)
             << "the service was asked only when allowed";
+    }
+    std::filesystem::current_path(previous);
+}
+
+// A process of an interfering product's name keeps active protection off only when the system runs
+// the product's own program: an ordinary user's process of the name is ignored, with a record.
+TEST_F(PostInstallTest, OnlyTheSystemsProcessOfTheProductKeepsActiveProtectionOff) {
+    std::string why;
+    const auto account = SecondAccount(&why);
+    ASSERT_TRUE(account) << why;
+    const std::string install = InstallFolder();
+    std::filesystem::create_directories(install + "/Definitions");
+    std::filesystem::copy_file(BuildDir() + "/lib/libIncompatiblePrograms.so",
+                               install + "/Definitions/libIncompatiblePrograms.so");
+    // A program both accounts can start, which the sandbox's dpkg names under the product's package.
+    const std::string name = "zfscan" + std::to_string(::getpid());
+    TempFolder programs("zavro-postinstall", "/tmp");
+    ::chmod(programs.path().c_str(), 0755);
+    const std::string program = programs.Child(name);
+    std::filesystem::copy_file("/bin/sleep", program);
+    ::chmod(program.c_str(), 0755);
+    std::filesystem::create_directories(m_sandbox.root() + "/var/lib/dpkg/info");
+    ASSERT_TRUE(
+        WriteFile(m_sandbox.root() + "/var/lib/dpkg/info/fake-scanner.list", "/.\n" + program + "\n"));
+    ASSERT_TRUE(WriteFile(install + "/Definitions/incompats.dat",
+                          "[Fake Scanner]\npackage = fake-scanner\nprocess = " + name + "\n"));
+    StartService();
+    CServerConnectionInstance connection;
+    const std::string previous = std::filesystem::current_path();
+    std::filesystem::current_path(install);
+    struct Case {
+        const char* who;
+        bool asSecondAccount;
+        bool enabled;
+    };
+    // Root's first: once enabled, active protection's document stays.
+    const Case cases[] = {{"root", false, false}, {"an ordinary user", true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        ChildProcess process;
+        const std::vector<std::string> argv = {program, "60"};
+        ASSERT_TRUE(process.Start(c.asSecondAccount ? CommandAs(*account, argv) : argv,
+                                  m_sandbox.scratch() + "/scanner.out"));
+        ASSERT_TRUE(process.WaitUntilItRuns(program));
+        CPostInstallConfiguration steps(kProductWithFirewall);
+        EXPECT_EQ(steps.EnableActiveProtection(), c.enabled);
+        EXPECT_EQ(FileExists(ConfigFile("APConfig.xml")), c.enabled);
+        const std::string ids = "process " + std::to_string(process.pid()) + " of uid " +
+                                std::to_string(c.asSecondAccount ? account->uid : 0);
+        if (c.enabled) {
+            EXPECT_EQ(CountMessage("Ignored process " + name + " for Fake Scanner: " + ids +
+                                   " is an ordinary user's process, not one the system runs."),
+                      1);
+            EXPECT_EQ(CountMessage("Active protection enabled"), 1);
+        } else {
+            EXPECT_EQ(CountMessage("Found Fake Scanner: process " + name + " is running (" + ids + ", " +
+                                   program + " of package fake-scanner)."),
+                      1);
+            EXPECT_EQ(CountMessage("Incompatible programs were found; not enabling active protection"), 1);
+        }
+        process.Stop();
     }
     std::filesystem::current_path(previous);
 }
