@@ -24,7 +24,7 @@ namespace zavro::test {
 
 namespace {
 
-constexpr const char* kAccountName = "zavro-tester";
+constexpr const char* kAccountName = "zavro-user";
 
 std::optional<Account> Lookup() {
     const passwd* pw = ::getpwnam(kAccountName);
@@ -71,17 +71,11 @@ std::optional<Account> SecondAccount(std::string* why) {
     const uid_t firstLoginUid = platform::FirstLoginUid();
     if (auto account = Lookup(); account && account->uid >= firstLoginUid) return account;
     // Tests run in parallel: one of them creates the account, the others wait for it.
-    const int lock = ::open("/run/zavro-tester.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int lock = ::open("/run/zavro-user.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock >= 0) ::flock(lock, LOCK_EX);
     std::optional<Account> account = Lookup();
-    // Earlier builds made it a system account, which stands for the system rather than a user.
-    if (account && account->uid < firstLoginUid) {
-        const ProgramOutput removed = RunProgramSeparately({"/usr/sbin/userdel", kAccountName});
-        account = Lookup();
-        if (account && why)
-            *why = "userdel of the system account " + std::string(kAccountName) + " failed: " + removed.err;
-    }
     if (!account) {
+        // An ordinary account in the login range: a system account stands for the system.
         const ProgramOutput made = RunProgramSeparately(
             {"/usr/sbin/useradd", "--no-create-home", "--shell", "/usr/sbin/nologin", kAccountName});
         account = Lookup();
@@ -89,7 +83,9 @@ std::optional<Account> SecondAccount(std::string* why) {
     }
     if (lock >= 0) ::close(lock);
     if (account && account->uid < firstLoginUid) {
-        if (why && why->empty()) *why = std::string(kAccountName) + " is still a system account";
+        if (why)
+            *why = std::string(kAccountName) + " exists as a system account (uid " +
+                   std::to_string(account->uid) + "); remove it (userdel " + kAccountName + ")";
         return std::nullopt;
     }
     return account;

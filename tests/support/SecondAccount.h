@@ -21,8 +21,7 @@ struct Account {
     std::string name;
 };
 
-// The account "zavro-tester", created when missing (and made anew when an earlier build left it a
-// system account). Nothing when it cannot be had (the test does
+// The account "zavro-user", created when missing. Nothing when it cannot be had (the test does
 // not run as root, useradd is missing or failed); why then says what happened.
 std::optional<Account> SecondAccount(std::string* why = nullptr);
 
