@@ -156,13 +156,15 @@ protected:
         }));
     }
 
-    // True when tqamd has the program open.
-    bool ServiceHasTheProgramOpen() const {
+    // True when tqamd has a huge program open: this one, or that of a test running beside this
+    // one, which the scan may come to first.
+    bool ServiceReadsAHugeProgram() const {
         std::error_code error;
         for (const auto& entry :
              fs::directory_iterator("/proc/" + std::to_string(m_service->pid()) + "/fd", error)) {
             std::error_code ignored;
-            if (fs::read_symlink(entry.path(), ignored) == m_program) return true;
+            if (fs::read_symlink(entry.path(), ignored).filename() == fs::path(m_program).filename())
+                return true;
         }
         return false;
     }
@@ -209,7 +211,7 @@ TEST_F(HugeProgramTest, AStopSignalEndsTheServiceInTheMiddleOfReadingIt) {
         CServerConnectionInstance connection;
         ASSERT_TRUE(ClientUtils::StartScan());
     }
-    ASSERT_TRUE(Eventually([&] { return ServiceHasTheProgramOpen(); })) << m_service->Output();
+    ASSERT_TRUE(Eventually([&] { return ServiceReadsAHugeProgram(); })) << m_service->Output();
     EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
 }
 
