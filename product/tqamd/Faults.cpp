@@ -26,6 +26,8 @@ void AddItem(FaultPlan& plan, const std::string& item) {
         plan.hang.insert(target);
     else if (kind == "exit-during")
         plan.exitDuring.insert(target);
+    else if (kind == "hang-during")
+        plan.hangDuring.insert(target);
     else
         ClientLog(LOG_LEVEL_ERROR, "TQAMService", "CurrentFaults", "Ignoring the fault \"%s\".",
                   item.c_str());

@@ -9,6 +9,8 @@
 //   hang:Object.Method              the call is never answered (the caller's time-out ends it)
 //   exit-during:scan                tqamd exits (status 3) in the middle of a scan
 //   exit-during:merge               ... in the middle of a definitions merge
+//   hang-during:scan                the scan hangs as in a read that never returns (neither its
+//                                   stop flag nor a signal ends it)
 //
 // "hang:Service.IsAlive" keeps the name while no longer answering the liveness call.
 
@@ -23,6 +25,7 @@ struct FaultPlan {
     std::map<std::string, int> delayMs;
     std::set<std::string> hang;
     std::set<std::string> exitDuring;
+    std::set<std::string> hangDuring;
 };
 
 // The faults in force now. Malformed items are ignored (and logged once each).

@@ -1,17 +1,14 @@
 #include "ProcessScanner.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
+#include "ScanFileReader.h"
 #include "lmx/ScanConfig/ScanConfig.h"
 #include "lmx/Serialization.h"
 
@@ -30,28 +27,6 @@ std::vector<int32_t> ProcessIds() {
     }
     ::closedir(proc);
     return pids;
-}
-
-// Reads the whole file through an FNV-1a checksum; false when it cannot be read. Only regular
-// files are read: the paths come from other users' processes and folders, and a FIFO or a
-// device put in a file's place would never end (or never answer) a read.
-bool ReadThrough(const std::string& path, bool checksum) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    if (ok && checksum) {
-        uint64_t hash = 1469598103934665603ull;
-        char buffer[65536];
-        ssize_t got;
-        while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            for (ssize_t i = 0; i < got; ++i)
-                hash = (hash ^ static_cast<uint8_t>(buffer[i])) * 1099511628211ull;
-        }
-        ok = got == 0;
-    }
-    ::close(fd);
-    return ok;
 }
 
 // The files a process has mapped (its libraries and the like).
@@ -96,8 +71,8 @@ ScanOptions ScanOptionsFromConfig(const std::u16string& scanConfig, uint32_t kin
     return options;
 }
 
-bool RunProcessScan(const ScanOptions& options, const std::function<void(const ScanProgress&)>& progress,
-                    const std::atomic<bool>& stop, ScanProgress& result) {
+bool RunProcessScan(const ScanOptions& options, const ScanObserver& observer, const std::atomic<bool>& stop,
+                    ScanProgress& result) {
     const Clock::time_point start = Clock::now();
     Clock::time_point lastReport = start - std::chrono::hours(1);
     result = ScanProgress{};
@@ -108,7 +83,26 @@ bool RunProcessScan(const ScanOptions& options, const std::function<void(const S
         result.elapsedSeconds =
             static_cast<int32_t>(std::chrono::duration_cast<std::chrono::seconds>(now - start).count());
         result.percent = result.processesTotal ? result.processesScanned * 100 / result.processesTotal : 100;
-        progress(result);
+        observer.progress(result);
+    };
+    CScanFileReader reader(options.limits, options.checksums, stop);
+    // Reads one item (opened as source, named as name); false when the scan was stopped meanwhile.
+    auto scanItem = [&](const std::string& source, const std::string& name) {
+        const ReadVerdict verdict = reader.Read(source);
+        switch (verdict.result) {
+            case ReadResult::Read:
+                break;
+            case ReadResult::Unreadable:
+                ++result.unreadable;
+                break;
+            case ReadResult::Skipped:
+                ++result.skipped;
+                observer.skipped(name, verdict.why);
+                break;
+            case ReadResult::Stopped:
+                return false;
+        }
+        return true;
     };
 
     std::vector<int32_t> pids;
@@ -121,19 +115,20 @@ bool RunProcessScan(const ScanOptions& options, const std::function<void(const S
     for (int32_t pid : pids) {
         if (stop) return false;
         result.currentPid = pid;
+        const std::string link = "/proc/" + std::to_string(pid) + "/exe";
         std::error_code error;
-        std::string exe =
-            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+        std::string exe = std::filesystem::read_symlink(link, error).string();
         // Kernel threads have no executable; a process that ended meanwhile is simply counted.
-        if (!error && !Excluded(exe, options.excluded) && seen.insert(exe).second &&
-            !ReadThrough(exe, options.checksums))
-            ++result.unreadable;
+        // The program is read through the process's own link: its path may name another file
+        // by now.
+        if (!error && !Excluded(exe, options.excluded) && seen.insert(exe).second && !scanItem(link, exe))
+            return false;
         if (options.deep) {
             for (const std::string& file : MappedFiles(pid)) {
                 if (stop) return false;
                 if (Excluded(file, options.excluded) || !seen.insert(file).second) continue;
                 ++result.modulesScanned;
-                if (!ReadThrough(file, options.checksums)) ++result.unreadable;
+                if (!scanItem(file, file)) return false;
             }
         }
         ++result.processesScanned;
@@ -145,7 +140,7 @@ bool RunProcessScan(const ScanOptions& options, const std::function<void(const S
         auto scanFile = [&](const std::filesystem::path& path) {
             if (Excluded(path.string(), options.excluded)) return;
             ++result.filesScanned;
-            if (!ReadThrough(path.string(), options.checksums)) ++result.unreadable;
+            scanItem(path.string(), path.string());  // a stop shows in the flag below
             report(false);
         };
         if (std::filesystem::is_directory(root, error)) {

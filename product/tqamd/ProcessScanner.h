@@ -2,13 +2,16 @@
 // The scan of the running processes (scan kind 2): every process's executable, with "deep"
 // also every file it has mapped, and the configured paths when they are enabled. Each item is
 // read through a checksum (unless the configuration turns checksums off), so unreadable items
-// are found and counted. Runs on its own thread; knows nothing of the bus.
+// are found and counted; an item the scan's limits leave alone (ScanFileReader.h) is counted as
+// skipped and reported with why. Runs on its own thread; knows nothing of the bus.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "ScanLimits.h"
 
 struct ScanOptions {
     bool processes = true;
@@ -18,6 +21,7 @@ struct ScanOptions {
     std::vector<std::string> paths;     // scanned when the configuration enables them
     std::vector<std::string> excluded;  // never scanned
     uint32_t detailIntervalMs = 250;    // at most one progress report per interval
+    ReadLimits limits;                  // how much of one file is read
 };
 
 // The options of the scan kind's ScanSetting in a scan configuration; a document without one
@@ -30,12 +34,20 @@ struct ScanProgress {
     int32_t modulesScanned = 0;
     int32_t filesScanned = 0;
     int32_t unreadable = 0;
+    int32_t skipped = 0;
     int32_t percent = 0;
     int32_t elapsedSeconds = 0;
     int32_t currentPid = 0;
 };
 
-// Scans; progress is called on the scanning thread at most once per interval and once at the
-// end. False when the process table cannot be read or stop was set.
-bool RunProcessScan(const ScanOptions& options, const std::function<void(const ScanProgress&)>& progress,
-                    const std::atomic<bool>& stop, ScanProgress& result);
+struct ScanObserver {
+    // Called at most once per interval and once at the end.
+    std::function<void(const ScanProgress&)> progress;
+    // Called for every item left alone: the item's path and why.
+    std::function<void(const std::string& path, const std::string& why)> skipped;
+};
+
+// Scans, calling the observer on the scanning thread. False when the process table cannot be
+// read or stop was set (also in the middle of a file).
+bool RunProcessScan(const ScanOptions& options, const ScanObserver& observer, const std::atomic<bool>& stop,
+                    ScanProgress& result);

@@ -2,7 +2,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
+#include <future>
 
 #include "ConfigStore.h"
 #include "Faults.h"
@@ -28,7 +30,11 @@ CScanControlObject::CScanControlObject()
 
 CScanControlObject::~CScanControlObject() {
     m_stop = true;
-    if (m_worker.joinable()) m_worker.join();
+}
+
+bool CScanControlObject::StopScan(std::chrono::milliseconds limit) {
+    m_stop = true;
+    return m_worker.WaitFor(limit);
 }
 
 void CScanControlObject::Scan(int kind) {
@@ -45,28 +51,40 @@ void CScanControlObject::Scan(int kind) {
     std::string error;
     ReadConfig(ConfigKind::Scan, config, error);
     ScanOptions options = ScanOptionsFromConfig(config, static_cast<uint32_t>(kind));
+    options.limits = ScanReadLimits();
     Log(LOG_LEVEL_TRACE, "Scan",
         std::string("Scanning the running processes") +
             (options.processes ? "" : " (process scanning is off)") + (options.deep ? ", deep" : "") + ", " +
-            std::to_string(options.paths.size()) + " configured path(s).");
+            std::to_string(options.paths.size()) + " configured path(s), at most " +
+            std::to_string(options.limits.maxBytes) + " bytes and " +
+            std::to_string(options.limits.maxTime.count()) + " ms for one file.");
+    const bool hang = CurrentFaults().hangDuring.count("scan") > 0;
 
-    if (m_worker.joinable()) m_worker.join();
     m_bScanning = true;
     m_stop = false;
     // The caller has its answer before the first event is sent.
     QMetaObject::invokeMethod(
         this, [this] { SendState(kScanStarting, false); }, Qt::QueuedConnection);
-    m_worker = std::thread([this, options] {
+    m_worker.Start([this, options, hang] {
         ScanProgress result;
-        auto progress = [this](const ScanProgress& now) {
+        ScanObserver observer;
+        observer.progress = [this](const ScanProgress& now) {
             QMetaObject::invokeMethod(
                 this, [this, now] { SendDetails(now); }, Qt::QueuedConnection);
         };
+        observer.skipped = [this](const std::string& path, const std::string& why) {
+            RecordSkipped(path, why);
+        };
         QMetaObject::invokeMethod(
             this, [this] { SendState(kScanScanning, false); }, Qt::QueuedConnection);
+        if (hang) {
+            // Stands in for a read that never returns: neither the stop flag nor a signal ends it.
+            Log(LOG_LEVEL_ERROR, "Scan", "Injected fault: the scan hangs as in a read that never returns.");
+            std::promise<void>().get_future().wait();
+        }
         bool ok = false;
         try {
-            ok = RunProcessScan(options, progress, m_stop, result);
+            ok = RunProcessScan(options, observer, m_stop, result);
         } catch (const std::exception& e) {
             Log(LOG_LEVEL_ERROR, "Scan", std::string("The scan stopped: ") + e.what());
         }
@@ -93,18 +111,24 @@ void CScanControlObject::SendDetails(const ScanProgress& p) {
     }
 }
 
+void CScanControlObject::RecordSkipped(const std::string& path, const std::string& why) const {
+    Log(LOG_LEVEL_ERROR, "Scan", "Skipped " + path + ": " + why + ".");
+    std::fprintf(stderr, "tqamd: scan skipped %s: %s\n", path.c_str(), why.c_str());
+}
+
 void CScanControlObject::Finish(bool ok, const ScanProgress& r) {
-    if (m_worker.joinable()) m_worker.join();
+    m_worker.Join();
     m_bScanning = false;
     Log(ok ? LOG_LEVEL_TRACE : LOG_LEVEL_ERROR, "Scan",
         (ok ? "Scan finished: " : "Scan failed: ") + std::to_string(r.processesScanned) + " process(es), " +
             std::to_string(r.modulesScanned) + " module(s), " + std::to_string(r.filesScanned) +
-            " file(s), " + std::to_string(r.unreadable) + " unreadable.");
+            " file(s), " + std::to_string(r.unreadable) + " unreadable, " + std::to_string(r.skipped) +
+            " skipped.");
     if (ok) {
         m_sinks.Send<ScanControlEventsProxy>("ScanProgressDetailsCB_Ex", [&](ScanControlEventsProxy& sink) {
             return sink.ScanProgressDetailsCB_Ex(r.processesScanned, r.processesTotal, r.modulesScanned,
-                                                 r.filesScanned, r.unreadable, 100, r.elapsedSeconds, 0, 0, 0,
-                                                 0, 0, 0, 0, 0, 0, 0, 0, 0);
+                                                 r.filesScanned, r.unreadable, 100, r.elapsedSeconds, 0,
+                                                 r.skipped, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
         });
     }
     // Recorded before the end is announced, so that whoever reads the configuration on the

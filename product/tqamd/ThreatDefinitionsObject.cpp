@@ -34,18 +34,10 @@ bool CatalogTime(time_t& when) {
 CThreatDefinitionsObject::CThreatDefinitionsObject()
     : CServiceObjectBase("ThreatDefinitions"), m_sinks("ThreatDefinitions") {}
 
-CThreatDefinitionsObject::~CThreatDefinitionsObject() {
-    if (m_worker.joinable()) m_worker.join();
-}
+CThreatDefinitionsObject::~CThreatDefinitionsObject() = default;
 
 bool CThreatDefinitionsObject::WaitForMerge(std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (m_worker.joinable() && !m_workerDone) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (m_worker.joinable()) m_worker.join();
-    return true;
+    return m_worker.WaitFor(limit);
 }
 
 uint CThreatDefinitionsObject::GetLocalDefVersion(const QString& date, QString& definitionsDate) {
@@ -117,16 +109,13 @@ void CThreatDefinitionsObject::ApplyThreatUpdate(const QString& path) {
 }
 
 void CThreatDefinitionsObject::StartMerge(const std::string& package) {
-    if (m_worker.joinable()) m_worker.join();
-    m_workerDone = false;
-    m_worker = std::thread([this, package] {
+    m_worker.Start([this, package] {
         std::pair<int32_t, std::string> result;
         try {
             result = Merge(package);
         } catch (const std::exception& e) {
             result = {kMergeFailed, "The merge of " + package + " stopped: " + e.what() + "."};
         }
-        m_workerDone = true;
         QMetaObject::invokeMethod(
             this, [this, result] { Finish(result.first, result.second); }, Qt::QueuedConnection);
     });
@@ -169,7 +158,7 @@ void CThreatDefinitionsObject::SendMerge(int32_t status, int32_t count, int32_t 
 }
 
 void CThreatDefinitionsObject::Finish(int32_t status, const std::string& message) {
-    if (m_worker.joinable()) m_worker.join();
+    m_worker.Join();
     m_bMerging = false;
     Log(status == kMergeComplete || status == kMergeNothingNewer ? LOG_LEVEL_TRACE : LOG_LEVEL_ERROR,
         "ApplyThreatUpdate", message);

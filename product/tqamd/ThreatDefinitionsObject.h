@@ -7,13 +7,12 @@
 
 #include <QDBusObjectPath>
 #include <QString>
-#include <atomic>
 #include <chrono>
-#include <thread>
 #include <utility>
 
 #include "EventSinks.h"
 #include "ServiceObjectBase.h"
+#include "WorkerThread.h"
 
 class CThreatDefinitionsObject : public CServiceObjectBase {
     Q_OBJECT
@@ -43,7 +42,6 @@ private:
     void Finish(int32_t status, const std::string& message);
 
     CEventSinks m_sinks;
-    std::thread m_worker;
-    std::atomic<bool> m_workerDone{true};
+    CWorkerThread m_worker;
     bool m_bMerging = false;
 };

@@ -56,7 +56,20 @@ ENVIRONMENT
                         delay:Object.Method=MS          answer MS milliseconds late
                         hang:Object.Method              never answer the call
                         exit-during:scan|merge          exit (status 3) in the middle of it
+                        hang-during:scan                hang the scan as a read that never
+                                                        returns would
   TQAMD_FAULTS_FILE   a file with more such items, read again at every call
+  TQAMD_SCAN_FILE_MAX_BYTES, TQAMD_SCAN_FILE_MAX_MS
+                      for tests, in such a sandbox only: how many bytes the scan reads of one
+                      file and for how many milliseconds (default 536870912 and 20000)
+
+SCAN
+  The scan reads every running program (with a deep scan every mapped file, and the configured
+  paths) up to the limits above; a larger or slower file is skipped, as is a file on a FUSE file
+  system whose daemon is not root's, or one that another account owns on a network file system
+  (nfs, cifs, 9p and the like), where a read could wait for ever. Each skipped file is logged and
+  printed on standard error with why, and counted in the scan's summary event. On SIGTERM a
+  running scan stops between two reads; one stuck in a read is left behind after 5 s.
 
 FILES
   <CommonAppData>/Ostrel Software/AntiMalware/{ServiceConfig,ScanConfig,SoftwareUpdateConfig,
@@ -72,8 +85,8 @@ EXIT STATUS
   0 stopped by a signal, 1 the bus or the name could not be had, 2 bad usage.
 )";
 
-// How long a stopping service waits for a merge still under way.
-constexpr std::chrono::seconds kMergeGrace{5};
+// How long a stopping service waits for a merge or a scan still under way.
+constexpr std::chrono::seconds kWorkerGrace{5};
 
 int g_signalPipe[2] = {-1, -1};
 
@@ -182,11 +195,16 @@ int main(int argc, char** argv) {
     int status = application.exec();
     bus.unregisterService(name);
     ClientLog(LOG_LEVEL_TRACE, "TQAMService", "main", "tqamd stopped; %s released.", kTQAMBusName);
-    if (!threatDefinitions.WaitForMerge(kMergeGrace)) {
-        // The engine is stuck on its input. It puts new definitions in place as a whole, so
-        // leaving it half-way loses nothing, and a signal must stop the service.
-        ClientLog(LOG_LEVEL_ERROR, "TQAMService", "main",
-                  "A definitions merge is still running; leaving it.");
+    // A running scan is asked to stop; a merge runs on. Each gets the grace.
+    const bool scanEnded = scanControl.StopScan(kWorkerGrace);
+    const bool mergeEnded = threatDefinitions.WaitForMerge(kWorkerGrace);
+    if (!scanEnded || !mergeEnded) {
+        // A scan stuck in a read, or an engine stuck on its input. The engine puts new
+        // definitions in place as a whole and the scan changes nothing, so leaving either
+        // half-way loses nothing, and a signal must stop the service.
+        ClientLog(LOG_LEVEL_ERROR, "TQAMService", "main", "%s%s%s still running; leaving it.",
+                  scanEnded ? "" : "A scan", !scanEnded && !mergeEnded ? " and " : "",
+                  mergeEnded ? "" : "a definitions merge");
         CClientLogger::SetInstance(nullptr);
         std::fflush(nullptr);
         ::_exit(status);

@@ -27,6 +27,7 @@ public:
     void Pause();
     void Resume();
     bool IsRunning() { return m_process.IsRunning(); }
+    pid_t pid() const { return m_process.pid(); }
     // What tqamd wrote on its standard output and error so far.
     std::string Output() const;
 

@@ -68,8 +68,8 @@ public:
         std::fflush(stdout);
     }
     void ScanProgressDetailsCB_Ex(const int32_t (&v)[19]) override {
-        std::printf("scan summary: %d processes, %d modules, %d files, %d unreadable, %d s\n", v[0], v[2],
-                    v[3], v[4], v[6]);
+        std::printf("scan summary: %d processes, %d modules, %d files, %d unreadable, %d skipped, %d s\n",
+                    v[0], v[2], v[3], v[4], v[8], v[6]);
         std::fflush(stdout);
     }
 

@@ -1,5 +1,5 @@
 // Scan events through the sink coupler: advised, unadvised, a throwing implementation, the scan
-// tqamd really runs, and a service that dies in the middle of it.
+// tqamd really runs, a service that dies in the middle of it, and one whose scan is stuck.
 
 #include <gmock/gmock.h>
 
@@ -187,6 +187,20 @@ TEST_F(ServiceTest, AServiceThatDiesInTheMiddleOfAScanIsNoticed) {
     EXPECT_FALSE(coupler.IsAdvised()) << "the coupler dropped the dead source";
     EXPECT_FALSE(recorder.Finished());
     EXPECT_EQ(m_service->Terminate(), 3);
+}
+
+// A scan stuck in a read that never returns (as on a file system whose daemon does not answer)
+// does not keep the service from stopping.
+TEST_F(ServiceTest, AScanStuckInAReadDoesNotHoldTheStopSignal) {
+    StartService("hang-during:scan");
+    CServerConnectionInstance connection;
+    ScanRecorder recorder;
+    CScanSinkCoupler coupler;
+    ASSERT_TRUE(coupler.Advise(&recorder));
+    ASSERT_TRUE(ClientUtils::StartScan());
+    ASSERT_TRUE(PumpUntil([&] { return !recorder.states.empty() && recorder.states.back() == 108; }));
+    EXPECT_FALSE(ClientUtils::StartScan()) << "the stuck scan still runs";
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // What reaches tqamd from places others control must not hold it: a definitions package that is
 // a FIFO or a device, an engine that does not return, a program another user replaced by a FIFO
-// while the scan reads the running programs.
+// while the scan reads the running programs, a program another user grew to terabytes.
 
 #include <gmock/gmock.h>
 #include <signal.h>
@@ -9,6 +9,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <thread>
 
 #include "OtherUserFixture.h"
@@ -23,6 +25,7 @@ namespace zavro::test {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
 ProgramOutput Tqam(std::vector<std::string> arguments) {
@@ -128,6 +131,87 @@ TEST_F(OtherUserTest, AProgramReplacedByAFifoDoesNotHoldTheScan) {
     const ProgramOutput scan = Tqam({"scan", "--timeout", "60"});
     EXPECT_EQ(scan.exitCode, 0) << scan.out << scan.err;
     EXPECT_THAT(scan.out, HasSubstr("scan state 107 (final)"));
+    EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
+}
+
+// A program of the second account that is a copy of sleep grown to 8 TiB of holes: reading it
+// through takes far longer than any scan may.
+class HugeProgramTest : public OtherUserTest {
+protected:
+    void StartHugeProgram() {
+        const std::string folder = m_sandbox.scratch() + "/account";
+        fs::create_directories(folder);
+        m_program = folder + "/huge-sleeper";
+        fs::copy_file("/bin/sleep", m_program);
+        ASSERT_EQ(::truncate(m_program.c_str(), off_t{8} << 40), 0);
+        ASSERT_TRUE(GiveTo(*m_account, folder, true));
+        OpenToAccount(folder);
+        ::chmod(m_program.c_str(), 0755);
+        m_sleeper = std::make_unique<AccountProcess>(*m_account, m_program, folder + "/pid");
+        ASSERT_GT(m_sleeper->pid(), 0);
+        const std::string exe = "/proc/" + std::to_string(m_sleeper->pid()) + "/exe";
+        ASSERT_TRUE(Eventually([&] {
+            std::error_code error;
+            return fs::read_symlink(exe, error) == m_program;
+        }));
+    }
+
+    // True when tqamd has a huge program open: this one, or that of a test running beside this
+    // one, which the scan may come to first.
+    bool ServiceReadsAHugeProgram() const {
+        std::error_code error;
+        for (const auto& entry :
+             fs::directory_iterator("/proc/" + std::to_string(m_service->pid()) + "/fd", error)) {
+            std::error_code ignored;
+            if (fs::read_symlink(entry.path(), ignored).filename() == fs::path(m_program).filename())
+                return true;
+        }
+        return false;
+    }
+
+    std::string m_program;
+    std::unique_ptr<AccountProcess> m_sleeper;
+};
+
+TEST_F(HugeProgramTest, TheScanSkipsItWithinItsLimitsAndTakesTheNextScan) {
+    ASSERT_NO_FATAL_FAILURE(StartHugeProgram());
+    struct Case {
+        const char* maxBytes;
+        std::optional<std::string> maxMs;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"67108864", std::nullopt, "8796093022208 bytes, more than the 67108864 bytes read of one file"},
+        // No size limit it would meet: the time given to one file ends its reading.
+        {"17592186044416", "300", "reading it took longer than 300 ms, the time given to one file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        m_sandbox.SetEnv("TQAMD_SCAN_FILE_MAX_BYTES", c.maxBytes);
+        m_sandbox.SetEnv("TQAMD_SCAN_FILE_MAX_MS", c.maxMs);
+        StartService();
+        const ProgramOutput scan = Tqam({"scan", "--timeout", "60"});
+        EXPECT_EQ(scan.exitCode, 0) << scan.out << scan.err;
+        EXPECT_THAT(scan.out, HasSubstr("scan state 107 (final)"));
+        EXPECT_THAT(scan.out, ContainsRegex("unreadable, [1-9][0-9]* skipped")) << "the summary counts it";
+        EXPECT_THAT(m_service->Output(), HasSubstr("tqamd: scan skipped " + m_program + ": " + c.why));
+        const ProgramOutput next = Tqam({"scan", "--timeout", "60"});
+        EXPECT_EQ(next.exitCode, 0) << "the next scan is taken: " << next.out << next.err;
+        EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
+    }
+}
+
+TEST_F(HugeProgramTest, AStopSignalEndsTheServiceInTheMiddleOfReadingIt) {
+    ASSERT_NO_FATAL_FAILURE(StartHugeProgram());
+    // Limits it does not meet: only the stop can end its reading.
+    m_sandbox.SetEnv("TQAMD_SCAN_FILE_MAX_BYTES", "17592186044416");
+    m_sandbox.SetEnv("TQAMD_SCAN_FILE_MAX_MS", "3600000");
+    StartService();
+    {
+        CServerConnectionInstance connection;
+        ASSERT_TRUE(ClientUtils::StartScan());
+    }
+    ASSERT_TRUE(Eventually([&] { return ServiceReadsAHugeProgram(); })) << m_service->Output();
     EXPECT_EQ(m_service->Terminate(), 0) << m_service->Output();
 }
 
