@@ -4,6 +4,7 @@
 #define QUORL_BUILDING_LIBRARY
 #include <quorl/quorl.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -181,8 +182,10 @@ QUORL_API int32_t QuorlDownloadPackage(
         path[0] = u'\0';
         if (selector != QUORL_SELECT_NEXT && selector != QUORL_SELECT_FULL_ONLY) {
             ForgetQuorlFailure();
-            RecordQuorlFailure(QUORL_FAILURE_OTHER, {},
-                               "unknown package selector " + std::to_string(selector));
+            // (snprintf: std::to_string would export a symbol of the standard library from here)
+            char text[64];
+            std::snprintf(text, sizeof text, "unknown package selector %d", static_cast<int>(selector));
+            RecordQuorlFailure(QUORL_FAILURE_OTHER, {}, text);
             return 0;
         }
         const auto parameters = RequestFromCall(url, productId, appVersion, siteId, status, stage, vendor,

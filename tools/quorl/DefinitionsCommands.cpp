@@ -197,16 +197,9 @@ extern "C" uint8_t PrintUpdateProgress(void* userData, const char16_t* text, int
 
 int Report(int32_t ok, const UpdateProgress& progress, uint32_t status) {
     std::printf("state %d (%s)\nstatus %u\n", progress.finalState, StateText(progress.finalState), status);
-    if (!ok) return ReportFailure(status);
-    // The update counts an unanswered manifest request as nothing newer; whoever runs the
-    // command needs to know that nothing was checked.
-    if (progress.finalState == QUORL_STATE_NO_UPDATE && status != 200) {
-        std::fprintf(
-            stderr, "quorl: the update service did not answer the request (status %u); nothing was checked\n",
-            status);
-        return 1;
-    }
-    return 0;
+    // A service that did not answer fails the update itself: "nothing newer" is only ever the
+    // service's signed answer.
+    return ok ? 0 : ReportFailure(status);
 }
 
 }  // namespace

@@ -328,7 +328,9 @@ TEST_P(SetupInstallTest, NewInstallationWithNoSoftwarePublishedFails) {
     const std::string displayed = "Error occurred during transfer. Message displayed: ";
     const std::string record = RecordContaining(displayed);
     ASSERT_NE(record, "") << RecordsText();
-    const std::string message = record.substr(record.find(displayed) + displayed.size());
+    // The log writes the message's line breaks as escapes; standard output as blanks.
+    const std::string message = std::regex_replace(record.substr(record.find(displayed) + displayed.size()),
+                                                   std::regex(R"(\\x0a)"), " ");
     EXPECT_EQ(RecordContaining("Nothing from QUORL"), "");
     ExpectNothingInstalled();
     EXPECT_EQ(InstalledVersion(), std::nullopt);
@@ -337,7 +339,7 @@ TEST_P(SetupInstallTest, NewInstallationWithNoSoftwarePublishedFails) {
         return;
     }
     EXPECT_EQ(ending.exitCode, kStatusFailed) << ending.output << ending.errors << RecordsText();
-    // One final line with the message the log names (its line break became a blank).
+    // One final line with the message the log names.
     EXPECT_EQ(ending.lines, (std::vector<std::string>{kInstallStages[0], kLogLinePrefix + LogFile(),
                                                       kFailedPrefix + message + kFailedSuffix}))
         << ending.output;

@@ -109,7 +109,8 @@ TEST_F(CompletionTableTest, QuorlPublish) {
     const std::vector<std::string> build = {"--packages", "--site",     "--base-url",     "--catalog",
                                             "--md5-case", "--sign-key", "--nothing-newer"};
     Check({
-        {"quorl-publish ", {"build", "keygen"}},
+        {"quorl-publish ", {"build", "keygen", "resign"}},
+        {"quorl-publish resign ", {"--site", "--sign-key"}},
         {"quorl-publish -", {"--help"}},
         {"quorl-publish build ", build},
         // Given options are not offered again, but --nothing-newer may be repeated.

@@ -102,12 +102,12 @@ TEST_F(ReferenceEngineTest, QuorlFillsAFirewallFolderFromAPublishedArchive) {
     EXPECT_THAT(result.output, HasSubstr("state 3 (updated)\nstatus 200\n"));
     EXPECT_EQ(ReadFile(folder + "/zones/lan.zone"), "10.0.0.0/8");
 
-    // Nothing published for the product: the service answers 404, which the update counts as
-    // nothing newer; quorl says that nothing was checked.
+    // Nothing published for the product: the service answers 404, which is a failed update with
+    // its cause, never "nothing newer".
     const ProgramResult unanswered = Quorl({"threat-update", "--product", "499"});
     EXPECT_EQ(unanswered.exitCode, 1) << unanswered.output;
-    EXPECT_THAT(unanswered.output, HasSubstr("state 4 (nothing newer)\nstatus 404\n"));
-    EXPECT_THAT(unanswered.output, HasSubstr("did not answer the request (status 404); nothing was checked"));
+    EXPECT_THAT(unanswered.output, HasSubstr("state 7 (failed)\nstatus 404\n"));
+    EXPECT_THAT(unanswered.output, HasSubstr("quorl: cause: the service answered 404 Not Found"));
 
     // Without the engine beside libquorl.so or on the library path the threat update cannot start:
     // a copy of the library alone, found first through the library path.

@@ -136,7 +136,9 @@ TEST_F(UpdateClientTest, TheDownloadTellsTheOfferedVersionAndCanAskForAFullPacka
         QuorlFailureInfo failure{};
         failure.size = sizeof failure;
         EXPECT_EQ(QuorlLastFailure(&failure), c.result == 0 ? 1 : 0);
-        if (c.result == 0) EXPECT_EQ(failure.kind, QUORL_FAILURE_OTHER);
+        if (c.result == 0) {
+            EXPECT_EQ(failure.kind, QUORL_FAILURE_OTHER);
+        }
         if (!c.path.empty()) std::filesystem::remove(Downloads() + "/" + c.path);
         EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
     }

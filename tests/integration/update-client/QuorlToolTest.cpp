@@ -270,11 +270,12 @@ TEST_F(QuorlToolTest, TerminalLinesAreAboutThisSystem) {
          "could not connect to the server",
          platformWords,
          ""},
-        // From the build tree the engine in build/lib is found: the update gets as far as the service.
+        // From the build tree the engine in build/lib is found: the update gets as far as the service,
+        // and fails with the transfer's cause (never "nothing newer").
         {"threat update from the build tree",
          {"threat-update", "--url", closedUrl, "--definitions-folder", definitions, "--download-folder",
           Downloads()},
-         "the update service did not answer the request",
+         "could not connect to the server",
          {"WinHttp", "GetLastError", ".dll", "could not be loaded"},
          ""},
         {"threat update without the engine",

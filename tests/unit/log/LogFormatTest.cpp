@@ -85,7 +85,8 @@ TEST_F(LogSandboxTest, OnlyLevelsOneToThreeUpToTheThresholdAreWritten) {
 TEST_F(LogSandboxTest, ControlCharactersAreWrittenAsEscapes) {
     CClientLoggerInit init;
     ClientLog(LOG_LEVEL_ERROR, "Sys\r\ntem", "Ctx\tName",
-              "first\r\nsecond\tthird\x1b[31mred\x7f HKLM\\Software\\VODUZad \xC2\x85end");
+              "first\r\nsecond\tthird\x1b[31mred\x7f HKLM\\Software\\VODUZad \xC2\x85"
+              "end");
     const auto lines = LogLines(ReadLogText(LogFile()));
     ASSERT_EQ(lines.size(), 3u) << "header, column names and one record";
     const auto fields = LogFields(lines[2]);
