@@ -2,6 +2,7 @@
 // files that a static web server offers as the update-distribution service.
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,43 +56,42 @@ int Build(int argc, char** argv) {
     return zavro::publish::RunBuild(options);
 }
 
+// A command that takes exactly two options, each with a value, both required: the reasons of a
+// bad command line, or nothing when both were given.
+std::optional<std::string> ReadTwoOptions(int argc, char** argv, const char* command, const char* firstName,
+                                          std::string& first, const char* secondName, std::string& second) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (i + 1 >= argc) return "option " + std::string(option) + " needs a value";
+        const std::string value = argv[++i];
+        if (option == firstName) {
+            first = value;
+        } else if (option == secondName) {
+            second = value;
+        } else {
+            return "unknown option " + std::string(option);
+        }
+    }
+    if (first.empty() || second.empty())
+        return std::string(command) + " needs " + firstName + " and " + secondName;
+    return std::nullopt;
+}
+
 int Keygen(int argc, char** argv) {
     std::string secretKeyPath;
     std::string publicKeyPath;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (i + 1 >= argc) return BadCommandLine("option " + std::string(option) + " needs a value");
-        const std::string value = argv[++i];
-        if (option == "--secret-key") {
-            secretKeyPath = value;
-        } else if (option == "--public-key") {
-            publicKeyPath = value;
-        } else {
-            return BadCommandLine("unknown option " + std::string(option));
-        }
-    }
-    if (secretKeyPath.empty() || publicKeyPath.empty())
-        return BadCommandLine("keygen needs --secret-key and --public-key");
+    if (const auto bad = ReadTwoOptions(argc, argv, "keygen", "--secret-key", secretKeyPath, "--public-key",
+                                        publicKeyPath))
+        return BadCommandLine(*bad);
     return zavro::publish::RunKeygen(secretKeyPath, publicKeyPath);
 }
 
 int Resign(int argc, char** argv) {
     std::string siteFolder;
     std::string signKeyPath;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        if (i + 1 >= argc) return BadCommandLine("option " + std::string(option) + " needs a value");
-        const std::string value = argv[++i];
-        if (option == "--site") {
-            siteFolder = value;
-        } else if (option == "--sign-key") {
-            signKeyPath = value;
-        } else {
-            return BadCommandLine("unknown option " + std::string(option));
-        }
-    }
-    if (siteFolder.empty() || signKeyPath.empty())
-        return BadCommandLine("resign needs --site and --sign-key");
+    if (const auto bad =
+            ReadTwoOptions(argc, argv, "resign", "--site", siteFolder, "--sign-key", signKeyPath))
+        return BadCommandLine(*bad);
     return zavro::publish::RunResign(siteFolder, signKeyPath);
 }
 
