@@ -13,46 +13,61 @@ int CreateDownloadFile(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-FILE* OpenDownloadFile(const std::string& path, bool createNew) {
+int OpenDownloadFile(const std::string& path, bool createNew) {
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     if (createNew) flags |= O_EXCL;
     const int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return nullptr;
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = EINVAL;
+    } else if (!createNew && ::ftruncate(fd, 0) != 0) {
+        error = errno;
     }
-    if (!createNew && ::ftruncate(fd, 0) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return nullptr;
-    }
-    FILE* file = ::fdopen(fd, "wb");
-    if (!file) ::close(fd);
-    return file;
+    if (error == 0) return fd;
+    ::close(fd);
+    errno = error;
+    return -1;
 }
 
-FILE* ReuseDownloadFile(int fd, uint64_t keepBytes) {
+KeptPrefix KeepDownloadPrefix(int fd, uint64_t keepBytes) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) return nullptr;
+    if (::fstat(fd, &st) != 0) return KeptPrefix::Failed;
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
-        return nullptr;
+        return KeptPrefix::Failed;
     }
+    if (static_cast<uint64_t>(st.st_size) < keepBytes) return KeptPrefix::Shorter;
     const auto keep = static_cast<off_t>(keepBytes);
-    if (::ftruncate(fd, keep) != 0 || ::lseek(fd, keep, SEEK_SET) != keep) return nullptr;
-    const int own = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return nullptr;
-    FILE* file = ::fdopen(own, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(own);
-        errno = error;
+    if (::ftruncate(fd, keep) != 0 || ::lseek(fd, keep, SEEK_SET) != keep) return KeptPrefix::Failed;
+    return KeptPrefix::Kept;
+}
+
+bool WriteDownloadBytes(int fd, const char* data, size_t size, size_t& written) {
+    written = 0;
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        // A regular file takes at least one byte or says why not; never loop on nothing.
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        written += static_cast<size_t>(n);
     }
-    return file;
+    return true;
+}
+
+int64_t DownloadFileSize(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
 }
 
 const char* OpenFailureText(int openErrno) {

@@ -1,9 +1,12 @@
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "http/CurlErrorMap.h"
@@ -223,9 +226,55 @@ bool RunRequestLoop(CurlSession& session, const InternetProxySettings* proxy, IT
     }
 }
 
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
+// A descriptor closed on every early return; the normal end closes it itself, checked.
+struct OwnedDescriptor {
+    int fd = -1;
+    ~OwnedDescriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    int Release() { return std::exchange(fd, -1); }
 };
+
+// Opens the file this answer's bytes go to: the caller's, holding the first offset bytes of the
+// body, or the file at filePath opened here (owned then). -1 when it cannot be used; the reason
+// is logged, and a caller's file that lost bytes is reported for a fetch of the whole body.
+int PrepareBodyFile(const std::string& filePath, const std::string& logPath, uint64_t offset,
+                    const zavro::http::TransferOptions& options, ITQAMInternetAccessCB* callback,
+                    OwnedDescriptor& owned) {
+    int fd = -1;
+    if (options.fileDescriptor < 0) {
+        owned.fd = zavro::http::OpenDownloadFile(filePath, options.createNew);
+        fd = owned.fd;
+    } else {
+        switch (zavro::http::KeepDownloadPrefix(options.fileDescriptor, offset)) {
+            case zavro::http::KeptPrefix::Kept:
+                fd = options.fileDescriptor;
+                break;
+            case zavro::http::KeptPrefix::Shorter:
+                HTTP_LOG(
+                    callback, LOG_LEVEL_ERROR, kContext,
+                    "The download file <%s> holds %lld bytes, not the %llu the rest of the body follows; "
+                    "nothing is added to it.",
+                    logPath.c_str(),
+                    static_cast<long long>(zavro::http::DownloadFileSize(options.fileDescriptor)),
+                    static_cast<unsigned long long>(offset));
+                if (options.report) options.report->fileLostBytes = true;
+                return -1;
+            case zavro::http::KeptPrefix::Failed:
+                break;
+        }
+    }
+    if (fd >= 0) return fd;
+    const int openErrno = errno;
+    const uint32_t error = zavro::platform::ErrorFromErrno(openErrno);
+    zavro::platform::SetLastError(error);
+    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
+             "Open of download file <%s> failed with error [%d]. Download not performed.", logPath.c_str(),
+             AsInt(error));
+    HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The download file could not be opened: %s.",
+             zavro::http::OpenFailureText(openErrno));
+    return -1;
+}
 
 // Refuses a body that announces more than the caller accepts, before anything is written. A
 // continued body adds to the offset bytes the file holds.
@@ -304,23 +353,12 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         return false;
     }
 
-    std::unique_ptr<FILE, FileCloser> file;
+    OwnedDescriptor ownedFile;
+    int file = -1;
     if (fileMode) {
         HTTP_LOG(callback, LOG_LEVEL_TRACE, kContext, "Reading the data into file <%s>.", logPath.c_str());
-        file.reset(options.fileDescriptor >= 0
-                       ? zavro::http::ReuseDownloadFile(options.fileDescriptor, offset)
-                       : zavro::http::OpenDownloadFile(filePath, options.createNew));
-        if (!file) {
-            const int openErrno = errno;
-            const uint32_t error = zavro::platform::ErrorFromErrno(openErrno);
-            zavro::platform::SetLastError(error);
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
-                     "Open of download file <%s> failed with error [%d]. Download not performed.",
-                     logPath.c_str(), AsInt(error));
-            HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext, "The download file could not be opened: %s.",
-                     zavro::http::OpenFailureText(openErrno));
-            return false;
-        }
+        file = PrepareBodyFile(filePath, logPath, offset, options, callback, ownedFile);
+        if (file < 0) return false;
         if (options.report) {
             options.report->identity = identity;
             options.report->fileBytes = offset;
@@ -338,13 +376,20 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
         status += kCancelledOffset;
         ok = false;
     };
-    // A short write or a failed flush would leave a damaged file behind a reported success.
-    const auto logWriteFailure = [&](int writeErrno) {
+    // A write or close that failed would leave a damaged file behind a reported success. It ends
+    // the download whatever else went wrong, so that the file's own cause is never hidden.
+    bool fileFailed = false;
+    const auto failFile = [&](int fileErrno) {
+        fileFailed = true;
+        ok = false;
+        const uint32_t error = zavro::platform::ErrorFromErrno(fileErrno);
+        zavro::platform::SetLastError(error);
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                  "Write to download file <%s> failed with error [%d] (%s). Download not completed "
                  "successfully.",
-                 logPath.c_str(), AsInt(zavro::platform::ErrorFromErrno(writeErrno)),
-                 std::strerror(writeErrno));
+                 logPath.c_str(), AsInt(error), std::strerror(fileErrno));
+        zavro::http::RecordFileFailure(filePath, std::strerror(fileErrno));
+        if (options.report) options.report->connectionDropped = false;
     };
     for (;;) {
         uint32_t bytesRead = 0;
@@ -375,33 +420,32 @@ bool ReadBody(CurlSession& session, const std::string& filePath, const std::stri
             ok = false;
             break;
         }
-        if (file) {
-            if (std::fwrite(chunk.data(), 1, bytesRead, file.get()) != bytesRead) {
-                logWriteFailure(errno);
-                ok = false;
+        if (file >= 0) {
+            // Only bytes the file took count, and only they are handed on.
+            size_t written = 0;
+            const bool wrote = zavro::http::WriteDownloadBytes(file, chunk.data(), bytesRead, written);
+            const int writeErrno = errno;
+            if (written > 0 && options.onBodyWritten) options.onBodyWritten(chunk.data(), written);
+            total += static_cast<uint32_t>(written);
+            if (!wrote) {
+                failFile(writeErrno);
                 break;
             }
-            if (options.onBodyWritten) options.onBodyWritten(chunk.data(), bytesRead);
         } else {
             text.Append(chunk.data(), bytesRead);
+            total += bytesRead;
         }
-        total += bytesRead;
         if (callback && !callback->TQAMInternetAccessCBHandler(received())) {
             stopCancelled();
             break;
         }
         // Text mode has all it keeps: the rest of the body is not read at all.
-        if (!file && text.complete()) break;
+        if (file < 0 && text.complete()) break;
     }
 
-    if (file) {
-        const bool flushed = std::fflush(file.get()) == 0;
-        const int flushErrno = errno;
-        file.reset();
-        if (!flushed && ok) {
-            logWriteFailure(flushErrno);
-            ok = false;
-        }
+    if (file >= 0) {
+        // A file opened here is closed here; the caller's stays open for the caller to finish.
+        if (ownedFile.fd >= 0 && ::close(ownedFile.Release()) != 0 && !fileFailed) failFile(errno);
         HTTP_LOG(callback, LOG_LEVEL_VERBOSE, kContext, "Closed download file, [%d] total bytes downloaded.",
                  AsInt(total));
         if (options.report) options.report->fileBytes = offset + total;
@@ -467,6 +511,7 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
     if (options.report) {
         options.report->connectionDropped = false;
         options.report->continuationRefused = false;
+        options.report->fileLostBytes = false;
     }
     // Only a file the caller keeps open can take the rest of a body: a reopened name could be
     // another file by then.

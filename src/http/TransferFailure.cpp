@@ -14,6 +14,14 @@ void RecordTransferFailure(TransferFailure failure) {
     t_lastFailure = std::move(failure);
 }
 
+void RecordFileFailure(const std::string& path, std::string detail) {
+    TransferFailure failure;
+    failure.kind = TransferFailureKind::FileWrite;
+    failure.target = path;
+    failure.detail = std::move(detail);
+    RecordTransferFailure(std::move(failure));
+}
+
 TransferFailure LastTransferFailure() {
     return t_lastFailure;
 }

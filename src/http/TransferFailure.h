@@ -18,6 +18,7 @@ enum class TransferFailureKind : int32_t {
     SecureConnection = 6,   // target: the host; certificate or TLS
     ConnectionBroken = 7,   // target: the host; closed before the answer was complete
     Other = 8,              // target: the host; detail: libcurl's words
+    FileWrite = 9,  // target: the download file; detail: the system's words ("No space left on device")
 };
 
 struct TransferFailure {
@@ -30,6 +31,8 @@ struct TransferFailure {
 };
 
 void RecordTransferFailure(TransferFailure failure);
+// A download that failed on its file, not on the network; detail in the system's words.
+void RecordFileFailure(const std::string& path, std::string detail);
 // The last failure recorded on this thread since ForgetTransferFailure (kind None: none).
 TransferFailure LastTransferFailure();
 void ForgetTransferFailure();

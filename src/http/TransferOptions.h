@@ -12,7 +12,7 @@ namespace zavro::http {
 
 // What became of a file-mode transfer, for a caller that may continue a body cut off.
 struct TransferReport {
-    // The body whose start the file holds, and how many of its bytes are written. Left as they
+    // The body whose start the file holds, and how many of its bytes the file took. Left as they
     // were when the answer never came to the body, so a caller may keep one report over attempts.
     BodyIdentity identity;
     uint64_t fileBytes = 0;
@@ -21,6 +21,10 @@ struct TransferReport {
     // A request for the rest of the body was answered with another body or range, or refused
     // (416): the whole body has to be fetched again.
     bool continuationRefused = false;
+    // A body was to be continued, but the file holds fewer bytes than the rest follows (it lost
+    // some after they were written): nothing is added to it, and the whole body has to be
+    // fetched again.
+    bool fileLostBytes = false;
 };
 
 struct TransferOptions {
@@ -33,7 +37,7 @@ struct TransferOptions {
     // File mode: write into this file, open for writing, instead of opening the file path (which
     // then only names it in the log and is removed after a cancel). The layer neither closes it
     // nor trusts its position: it empties it for a whole body and cuts it back to the offset a
-    // continued body starts at.
+    // continued body starts at; a file that holds fewer bytes than that is never extended.
     int fileDescriptor = -1;
     // File mode: ask only for the rest of a body cut off earlier (Range, and If-Range with its
     // validator). A 206 answer that continues exactly that body is added after its first offset
@@ -43,7 +47,8 @@ struct TransferOptions {
     // whole body (the file was emptied), the offset of a continued body otherwise.
     std::function<void(uint64_t offset)> onBodyStart;
     // File mode: given each piece of the body, in order, once it is written to the file, so
-    // that the caller can digest the bytes without reading the file again.
+    // that the caller can digest the bytes without reading the file again. Only bytes the file
+    // took are given: a write that fails hands on what reached the file before it failed.
     std::function<void(const char* data, size_t size)> onBodyWritten;
     // Updated as the transfer goes, when given.
     TransferReport* report = nullptr;

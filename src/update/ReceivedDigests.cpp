@@ -66,6 +66,7 @@ ReceivedDigests::~ReceivedDigests() {
 }
 
 void ReceivedDigests::Add(const char* data, size_t size) {
+    m_bytes += size;
     m_hashers->UpdateSha256(data, size);
     if (!m_thread.joinable()) {
         m_hashers->UpdateMd5(data, size);

@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ public:
 
     // The next bytes of the body, copied.
     void Add(const char* data, size_t size);
+    // How many bytes were added.
+    uint64_t Bytes() const { return m_bytes; }
     // The digests of every byte added; nothing when hashing failed. Call once, at the end.
     std::optional<BodyDigests> Finish();
 
@@ -46,6 +49,7 @@ private:
     std::deque<std::vector<char>> m_queue;
     std::vector<std::vector<char>> m_spare;  // buffers hashed already, for reuse
     bool m_ending = false;
+    uint64_t m_bytes = 0;
     std::thread m_thread;
 };
 

@@ -67,7 +67,8 @@ bool SaveWithResume(const std::string& url, const std::string& path, int fd, htt
         if (statusValue >= kCancelOffset) return false;
         // A continuation the server would not give is fetched whole; other failures are final.
         const bool continuationRefused = options.resumeFrom.has_value() && report.continuationRefused;
-        if (!report.connectionDropped && !continuationRefused) return false;
+        const bool fileLostBytes = options.resumeFrom.has_value() && report.fileLostBytes;
+        if (!report.connectionDropped && !continuationRefused && !fileLostBytes) return false;
         if (retry > kMaxRetries) {
             QuorlLog(LOG_LEVEL_ERROR, kQuorlLogSystem, kContext,
                      "The download of <%s> failed %d times in a row; it is given up.", url.c_str(), retry);
@@ -75,6 +76,7 @@ bool SaveWithResume(const std::string& url, const std::string& path, int fd, htt
         }
         const std::chrono::milliseconds pause = kBackOff[retry - 1];
         const std::string why = continuationRefused ? std::string("the server did not continue the same file")
+                                : fileLostBytes     ? std::string("the file lost bytes the rest would follow")
                                                     : WhyNotResumable(report);
         if (why.empty()) {
             options.resumeFrom = http::BodyResumption{report.fileBytes, report.identity};

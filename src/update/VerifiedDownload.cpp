@@ -9,8 +9,10 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <utility>
 
 #include "http/DownloadFile.h"
+#include "http/TransferFailure.h"
 #include "platform/LastError.h"
 #include "update/PackageFile.h"
 #include "update/QuorlLog.h"
@@ -94,6 +96,36 @@ PackageDownloadResult CheckDigests(const std::optional<BodyDigests>& received,
     return PackageDownloadResult::Verified;
 }
 
+// A failure of the download file itself: logged with the system's words, and kept as the
+// thread's last transfer failure for a caller that tells the user.
+void FileFailed(const std::string& path, const char* what, int fileErrno) {
+    ERROR("The download file <%s> could not be %s, error [%d] (%s); it is removed.", path.c_str(), what,
+          static_cast<int>(zavro::platform::ErrorFromErrno(fileErrno)), std::strerror(fileErrno));
+    zavro::http::RecordFileFailure(path, std::strerror(fileErrno));
+}
+
+// Whether the file holds exactly the bytes that were digested, on the disk: fsync has written
+// them out (a disk that reports a failure only now fails the download, before any rename), and
+// the file's size is the number of bytes the digests cover. Logs a failure.
+bool HoldsDigestedBytes(int fd, const std::string& path, uint64_t digestedBytes) {
+    if (::fsync(fd) != 0) {
+        FileFailed(path, "written to the disk", errno);
+        return false;
+    }
+    const int64_t size = zavro::http::DownloadFileSize(fd);
+    if (size < 0) {
+        FileFailed(path, "measured", errno);
+        return false;
+    }
+    if (static_cast<uint64_t>(size) == digestedBytes) return true;
+    const std::string detail = "the file holds " + std::to_string(size) + " bytes, not the " +
+                               std::to_string(digestedBytes) + " bytes received";
+    ERROR("The download file <%s> does not hold what was received: %s; it is removed.", path.c_str(),
+          detail.c_str());
+    zavro::http::RecordFileFailure(path, detail);
+    return false;
+}
+
 }  // namespace
 
 PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::string& finalPath,
@@ -115,7 +147,9 @@ PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::st
     }
     struct DescriptorCloser {
         int fd;
-        ~DescriptorCloser() { ::close(fd); }
+        ~DescriptorCloser() {
+            if (fd >= 0) ::close(fd);
+        }
     } closer{fd};
 
     const bool withSha256 = !expected.sha256.empty();
@@ -133,11 +167,21 @@ PackageDownloadResult DownloadVerifiedFile(const std::string& url, const std::st
         return status && *status >= kCancelOffset ? PackageDownloadResult::Cancelled
                                                   : PackageDownloadResult::HttpFailure;
     }
+    // The digests speak for the file only when it holds the very bytes they were computed on.
+    if (!HoldsDigestedBytes(fd, temporaryPath, digests ? digests->Bytes() : 0)) {
+        ::unlink(temporaryPath.c_str());
+        return PackageDownloadResult::HttpFailure;
+    }
     if (const PackageDownloadResult check =
             CheckDigests(digests ? digests->Finish() : std::nullopt, expected);
         check != PackageDownloadResult::Verified) {
         ::unlink(temporaryPath.c_str());
         return check;
+    }
+    if (::close(std::exchange(closer.fd, -1)) != 0) {
+        FileFailed(temporaryPath, "closed", errno);
+        ::unlink(temporaryPath.c_str());
+        return PackageDownloadResult::HttpFailure;
     }
     // rename replaces whatever has the final name (a link itself, never its target) at once.
     if (::rename(temporaryPath.c_str(), finalPath.c_str()) != 0) {

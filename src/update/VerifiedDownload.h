@@ -2,8 +2,9 @@
 // Downloading one file whose digests are known, so that the download folder never holds a
 // partial or unverified file under the final name: the body goes into a new temporary file
 // beside it, created exclusively (never through a link), and is moved to the final name only
-// once its digests matched. The digests are computed on the bytes as they arrive, so the file
-// is not read again. Every package download goes through here.
+// once its digests matched. The digests are computed on the bytes as the file takes them, so the
+// file is not read again; before they are compared the file is synced to the disk and must hold
+// exactly the bytes digested. Every package download goes through here.
 
 #include <cstdint>
 #include <string>

@@ -212,6 +212,7 @@ bool ScriptedHttpServer::SendAll(int fd, const std::string& bytes) {
 }
 
 bool ScriptedHttpServer::SendResponse(int fd, const ScriptedResponse& response) {
+    if (response.beforeAnswer) response.beforeAnswer();
     if (response.raw) {
         SendAll(fd, *response.raw);
         return false;

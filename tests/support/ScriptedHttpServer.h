@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,9 @@ struct ScriptedResponse {
     bool announceLength = true;   // false: no Content-Length; the body ends with the connection
     // Bytes sent instead of a formed response, after which the connection is closed.
     std::optional<std::string> raw;
+    // Run on the server's thread once the request is in and before any byte of the answer goes
+    // out: something the test makes happen at exactly that point of the client's transfer.
+    std::function<void()> beforeAnswer;
 
     static ScriptedResponse Status(int status, std::string body = {});
     // 407 with "Proxy-Authenticate: Basic realm=...".

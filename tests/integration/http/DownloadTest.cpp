@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "HttpTestSupport.h"
+#include "http/TransferFailure.h"
 #include "support/NginxServer.h"
+#include "support/SmallDisk.h"
 
 namespace zavro::test {
 namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
 
 class DownloadTest : public HttpTest {
 protected:
@@ -60,6 +63,27 @@ TEST_F(DownloadTest, UrlFormsTable) {
             EXPECT_TRUE(SameBytes(outcome.file, c.result));
         }
     }
+}
+
+// A disk that fills in the middle of the body fails the download, and the cause reaches the caller:
+// in the log, and as the thread's last transfer failure.
+TEST_F(DownloadTest, ADiskThatFillsFailsTheDownloadWithItsCause) {
+    const std::string disk = m_sandbox.scratch() + "/small-disk";
+    const std::string path = disk + "/package.bin";
+    const std::string failure = RunOnSmallDisk(disk, 64 * 1024, [&] {
+        RecordingInternetCallback callback;
+        uint32_t status = 0;
+        EXPECT_FALSE(TQAMInternetAccess::TQPostURLSaveToFile(m_nginx.Url("/package.bin"), nullptr, path,
+                                                             &callback, &status));
+        EXPECT_THAT(Messages(callback.Records()), Contains(HasSubstr("Write to download file <" + path +
+                                                                     "> failed with error [112] (No space "
+                                                                     "left on device)")));
+        const http::TransferFailure told = http::LastTransferFailure();
+        EXPECT_EQ(told.kind, http::TransferFailureKind::FileWrite);
+        EXPECT_EQ(told.target, path);
+        EXPECT_EQ(told.detail, "No space left on device");
+    });
+    ASSERT_EQ(failure, "");
 }
 
 TEST_F(DownloadTest, UrlWithoutSlashAfterHostNamesNoServer) {

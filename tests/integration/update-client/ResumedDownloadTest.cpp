@@ -1,16 +1,23 @@
 // A package download whose connection drops goes on through libquorl's QuorlDownload: with the
 // rest of the same file when the server can vouch for it (ETag or Last-Modified, and the length),
 // from the start otherwise; a few retries at most; a cancel ends it at once. Whatever the path,
-// the file in place is the whole package with the digests the manifest states.
+// the file in place is the whole package with the digests the manifest states: a disk that fills
+// fails the download with its cause, and a file that lost bytes is never padded to continue.
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "UpdateClientFixture.h"
+#include "http/TransferFailure.h"
+#include "platform/Utf.h"
 #include "support/RecordedLog.h"
 #include "support/ScriptedHttpServer.h"
+#include "support/SmallDisk.h"
+#include "support/TempFolder.h"
 
 namespace zavro::test {
 namespace {
@@ -20,6 +27,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr const char* kPackage = "zavro-setup-5.1.2.bin";  // 16,384 bytes, offered to 5.1.0
 constexpr size_t kCut = 6000;
@@ -53,6 +61,33 @@ ScriptedResponse Whole(const Headers& headers) {
     ScriptedResponse response = ScriptedResponse::Status(200, PackageBytes(kPackage));
     response.headers = headers;
     return response;
+}
+
+// What QuorlLastTransferFailure tells of the calling thread's last failure.
+struct ToldFailure {
+    int32_t told = 0;
+    int32_t kind = 0;
+    std::string target;
+    std::string detail;
+};
+
+ToldFailure LastFailure() {
+    ToldFailure failure;
+    uint32_t status = 0;
+    char16_t target[512] = {};
+    char16_t detail[512] = {};
+    failure.told = QuorlLastTransferFailure(&failure.kind, &status, target, 512, detail, 512);
+    failure.target = platform::Utf16ToUtf8(target);
+    failure.detail = platform::Utf16ToUtf8(detail);
+    return failure;
+}
+
+// The temporary file of the download in progress in folder; empty when there is none.
+std::string PartFileIn(const std::string& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() == ".part") return entry.path().string();
+    }
+    return {};
 }
 
 class ResumedDownloadTest : public UpdateClientTest {
@@ -228,6 +263,93 @@ TEST_F(ResumedDownloadTest, ACancelIsNeverRetried) {
         EXPECT_THAT(FolderEntries(Downloads()), IsEmpty());
         EXPECT_EQ(PackageRequests().size(), 1u);
     }
+}
+
+}  // namespace
+}  // namespace zavro::test
+
+namespace zavro::test {
+namespace {
+
+// The disk fills in the middle of the body: alone, or just as the connection drops, with room
+// again by the time the rest is asked for (a write lost then would leave a hole of zeros in a file
+// whose digests were computed on the bytes received). Either way the download fails, names the
+// cause, and leaves nothing under the package's name.
+TEST_F(ResumedDownloadTest, ADiskThatFillsFailsTheDownloadWithItsCause) {
+    const Headers validators{{"ETag", kEntityTag}};
+    constexpr size_t kPage = 4096;
+    constexpr size_t kDropAt = 14000;  // beyond the 3 pages left beside the filler, short of the end
+    struct Case {
+        const char* name;
+        size_t diskBytes;
+        size_t fillerBytes;
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"the disk fills", 2 * kPage, 0, false},
+        {"the disk fills as the connection drops, then has room again", 4 * kPage, kPage, true},
+    };
+    const std::string disk = m_sandbox.scratch() + "/small-disk";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int filler = -1;
+        if (c.dropped) {
+            ScriptedResponse rest = Rest(kDropAt, validators);
+            // The room comes back once the connection has dropped and before the rest arrives.
+            rest.beforeAnswer = [&filler] { EXPECT_EQ(::ftruncate(filler, 0), 0); };
+            Serve({CutAfter(kDropAt, validators), rest});
+        } else {
+            Serve({Whole(validators)});
+        }
+        const size_t recordsBefore = m_log.Records().size();
+        const std::string failure = RunOnSmallDisk(disk, c.diskBytes, [&] {
+            if (c.fillerBytes > 0) {
+                filler = ::open((disk + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+                ASSERT_GE(filler, 0);
+                ASSERT_EQ(::write(filler, std::string(c.fillerBytes, 'f').data(), c.fillerBytes),
+                          static_cast<ssize_t>(c.fillerBytes));
+            }
+            const DownloadOutcome outcome = Download(kRequest, 0, nullptr, disk);
+            const ToldFailure told = LastFailure();
+            if (filler >= 0) ::close(filler);
+            std::filesystem::remove(disk + "/filler");
+
+            EXPECT_EQ(outcome.result, 0);
+            EXPECT_THAT(FolderEntries(disk), IsEmpty()) << "neither the package nor its partial file";
+            const std::vector<LogRecord> records = m_log.Records();
+            const std::vector<std::string> messages =
+                Messages({records.begin() + static_cast<ptrdiff_t>(recordsBefore), records.end()});
+            EXPECT_THAT(messages, Contains(HasSubstr("(No space left on device)")));
+            EXPECT_THAT(messages, Not(Contains(HasSubstr("validated."))));
+            EXPECT_EQ(told.told, 1);
+            EXPECT_EQ(told.kind, static_cast<int32_t>(http::TransferFailureKind::FileWrite));
+            EXPECT_EQ(told.detail, "No space left on device");
+            EXPECT_THAT(told.target, AllOf(HasSubstr(disk + "/."), HasSubstr(".part")));
+        });
+        ASSERT_EQ(failure, "");
+        EXPECT_EQ(PackageRequests().size(), 1u) << "a full disk is not retried";
+    }
+}
+
+// Bytes the file lost while the connection was down (the partial file cut short behind the
+// download's back) are never made up with zeros: the rest cannot follow them, and the package is
+// fetched whole again.
+TEST_F(ResumedDownloadTest, AFileThatLostBytesBeforeTheRestArrivesIsFetchedWhole) {
+    const Headers validators{{"ETag", kEntityTag}};
+    ScriptedResponse rest = Rest(kCut, validators);
+    rest.beforeAnswer = [this] {
+        const std::string part = PartFileIn(Downloads());
+        ASSERT_NE(part, "");
+        std::filesystem::resize_file(part, kCut - 1000);
+    };
+    Serve({CutAfter(kCut, validators), rest, Whole(validators)});
+
+    ExpectVerifiedPackage(Download(kRequest));
+    const std::vector<RecordedRequest> requests = PackageRequests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].Header("Range"), "bytes=6000-");
+    EXPECT_FALSE(requests[2].HasHeader("Range"));
+    EXPECT_THAT(Messages(m_log.Records()), Contains(HasSubstr("holds 5000 bytes, not the 6000")));
 }
 
 }  // namespace
