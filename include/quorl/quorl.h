@@ -109,7 +109,9 @@ QUORL_API int32_t QuorlProxyDownload(const char16_t* proxyServer, int32_t proxyP
  * timeout, TLS, broken connection, other), "host:port" where the connection went (refused,
  * cannot connect; a proxy's when one is used) or the URL asked for (HTTP status); httpStatus the
  * final status for QUORL_FAILURE_HTTP_STATUS, else 0; detail the status line's reason phrase
- * ("Not Found") or the transfer library's own words. The texts are cut to their buffers. Returns 1
+ * ("Not Found") or the transfer library's own words. Writing the download can fail too: then kind
+ * is QUORL_FAILURE_LOCAL_FILE, target the file and detail the system's words ("No space left on
+ * device"). The texts are cut to their buffers. Returns 1
  * when there is a failure to tell, 0 when there is none or an argument is missing. */
 #define QUORL_FAILURE_NONE 0
 #define QUORL_FAILURE_NAME_NOT_RESOLVED 1

@@ -8,6 +8,7 @@
 
 namespace zavro::http {
 
+// The values are libquorl's QUORL_FAILURE_* values (quorl/quorl.h), which callers see.
 enum class TransferFailureKind : int32_t {
     None = 0,
     NameNotResolved = 1,    // target: the host name
@@ -18,7 +19,9 @@ enum class TransferFailureKind : int32_t {
     SecureConnection = 6,   // target: the host; certificate or TLS
     ConnectionBroken = 7,   // target: the host; closed before the answer was complete
     Other = 8,              // target: the host; detail: libcurl's words
-    FileWrite = 9,  // target: the download file; detail: the system's words ("No space left on device")
+    // QUORL_FAILURE_LOCAL_FILE. target: the download file; detail: the system's words ("No space
+    // left on device")
+    FileWrite = 12,
 };
 
 struct TransferFailure {

@@ -322,7 +322,7 @@ TEST_F(ResumedDownloadTest, ADiskThatFillsFailsTheDownloadWithItsCause) {
             EXPECT_THAT(messages, Contains(HasSubstr("(No space left on device)")));
             EXPECT_THAT(messages, Not(Contains(HasSubstr("validated."))));
             EXPECT_EQ(told.told, 1);
-            EXPECT_EQ(told.kind, static_cast<int32_t>(http::TransferFailureKind::FileWrite));
+            EXPECT_EQ(told.kind, QUORL_FAILURE_LOCAL_FILE);
             EXPECT_EQ(told.detail, "No space left on device");
             EXPECT_THAT(told.target, AllOf(HasSubstr(disk + "/."), HasSubstr(".part")));
         });
