@@ -8,6 +8,7 @@
 #include "KeyFiles.h"
 #include "Publisher.h"
 #include "Usage.h"
+#include "platform/ProcessUmask.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ int Keygen(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
                       std::strcmp(argv[1], "help") == 0)) {
         std::fputs(zavro::publish::kHelpText, stdout);
