@@ -3,9 +3,7 @@
 
 #include <sys/stat.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 #include "RegistrySandbox.h"
 #include "platform/ErrorCodes.h"
@@ -13,19 +11,13 @@
 #include "support/ChildProcess.h"
 #include "support/ScopedUmask.h"
 #include "support/SecondAccount.h"
+#include "support/TempFolder.h"
 
 using namespace zavro::platform;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 mode_t ModeOf(const std::string& path) {
     struct stat st {};
@@ -93,8 +85,8 @@ TEST_F(RegistryTrust, AHiveOthersCanChangeIsRefusedBeforeItIsOpened) {
         } else {
             ASSERT_EQ(::chmod(c.part.c_str(), 0777), 0);
         }
-        const std::string before = Contents(file);
-        const std::string walBefore = Contents(file + "-wal");
+        const std::string before = zavro::test::ReadFile(file);
+        const std::string walBefore = zavro::test::ReadFile(file + "-wal");
 
         const auto run = Reg({"query", "HKLM\\Software\\VODUZad"});
         EXPECT_EQ(run.exitCode, 1);
@@ -111,8 +103,8 @@ TEST_F(RegistryTrust, AHiveOthersCanChangeIsRefusedBeforeItIsOpened) {
                       ERROR_ACCESS_DENIED);
             EXPECT_NE(RegistryRefusal().find(problem), std::string::npos) << RegistryRefusal();
         });
-        EXPECT_EQ(Contents(file), before) << "the refused hive was changed";
-        EXPECT_EQ(Contents(file + "-wal"), walBefore) << "the refused hive's log was changed";
+        EXPECT_EQ(zavro::test::ReadFile(file), before) << "the refused hive was changed";
+        EXPECT_EQ(zavro::test::ReadFile(file + "-wal"), walBefore) << "the refused hive's log was changed";
     }
     if (!account) GTEST_SKIP() << "the cases of the second account did not run: " << why;
 }
