@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "platform/KnownFolders.h"
+#include "platform/FileModes.h"
 
 namespace zavro::product {
 
@@ -66,7 +66,7 @@ bool FileTransaction::Prepare(std::string& error) {
     const fs::path installDir(m_layout.installDir);
     const fs::path parent = installDir.parent_path();
     m_createdAncestor = FirstMissingAncestor(parent);
-    if (!platform::CreateFolderTree(parent.string())) {
+    if (!platform::CreateFolderTree(parent.string(), platform::kSharedFolderMode)) {
         error = "cannot create the folder " + parent.string() + ": " + std::strerror(errno);
         return false;
     }
@@ -76,11 +76,11 @@ bool FileTransaction::Prepare(std::string& error) {
     m_installBackup = (parent / ("." + name + ".previous-" + suffix)).string();
     std::string ignored;
     RemoveTree(m_staging, ignored);
-    std::error_code ec;
-    fs::create_directories(fs::path(m_staging) / "files", ec);
-    if (!ec) fs::create_directories(fs::path(m_staging) / "system", ec);
-    if (ec) {
-        error = "cannot create the staging folder " + m_staging + ": " + Why(ec);
+    // The staging folder is root's alone; its "files" becomes the install folder.
+    if (!platform::CreateFolderWithMode(m_staging, platform::kPrivateFolderMode) ||
+        !platform::CreateFolderWithMode(m_staging + "/files", platform::kSharedFolderMode) ||
+        !platform::CreateFolderWithMode(m_staging + "/system", platform::kSharedFolderMode)) {
+        error = "cannot create the staging folder " + m_staging + ": " + std::strerror(errno);
         return false;
     }
     return true;
@@ -110,8 +110,10 @@ bool FileTransaction::CarryOverProductData(uint64_t& installedBytes, std::string
                 continue;
             }
             const fs::path target = staged / relative;
-            fs::create_directories(target.parent_path(), ec);
-            if (ec) break;
+            if (!platform::CreateFolderTree(target.parent_path().string(), platform::kSharedFolderMode)) {
+                error = "cannot create the folder " + target.parent_path().string();
+                return false;
+            }
             // A hard link is enough (the old folder is only renamed aside); copy across devices.
             fs::create_hard_link(it->path(), target, ec);
             if (ec) {
@@ -143,7 +145,7 @@ bool FileTransaction::PlaceSystemFile(const std::string& staged, const std::stri
                                       std::string& error) {
     std::error_code ec;
     if (!fs::exists(staged, ec)) return true;
-    if (!platform::CreateFolderTree(fs::path(target).parent_path().string())) {
+    if (!platform::CreateFolderTree(fs::path(target).parent_path().string(), platform::kSharedFolderMode)) {
         error = "cannot create the folder of " + target + ": " + std::strerror(errno);
         return false;
     }
@@ -192,7 +194,7 @@ bool FileTransaction::Apply(std::string& error) {
         return false;
     }
     m_createdConfig = FirstMissingAncestor(m_layout.configFolder);
-    if (!platform::CreateFolderTree(m_layout.configFolder)) {
+    if (!platform::CreateFolderTree(m_layout.configFolder, platform::kSharedFolderMode)) {
         error =
             "cannot create the configuration folder " + m_layout.configFolder + ": " + std::strerror(errno);
         return false;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "FileTransaction.h"
+#include "InstallFolderCheck.h"
 #include "InstallerLog.h"
 #include "PackageFormat.h"
 #include "PackageInfo.h"
@@ -209,8 +210,14 @@ int Installer::Run() {
             const auto given = m_commandLine.properties.find("INSTALLDIR");
             std::string installDir;
             if (!ResolveInstallDir(given == m_commandLine.properties.end() ? "" : given->second, installDir,
-                                   error) ||
-                !InstallDirIsProtected(installDir, error)) {
+                                   error)) {
+                return false;
+            }
+            const InstallFolderCheck folder = CheckInstallFolder(installDir);
+            for (const std::string& path : folder.repaired)
+                m_log->Line("Closed to other users what an earlier run left open: " + path);
+            if (!folder.protectedFolder) {
+                error = folder.error;
                 return false;
             }
             m_layout = MakeProductLayout(installDir);

@@ -3,6 +3,8 @@
 #include <ctime>
 #include <iostream>
 
+#include "platform/FileModes.h"
+
 namespace zavro::product {
 
 namespace {
@@ -19,7 +21,7 @@ std::string Now(const char* format) {
 }  // namespace
 
 InstallerLog::InstallerLog(const std::string& path) : m_path(path) {
-    m_file = std::fopen(path.c_str(), "w");
+    m_file = platform::OpenFileForWriting(path, 0644);
     if (m_file) Line("=== Logging started: " + Now("%m/%d/%Y  %H:%M:%S") + " ===");
 }
 

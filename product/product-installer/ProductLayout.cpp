@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "platform/KnownFolders.h"
-#include "platform/TrustedPath.h"
 
 namespace zavro::product {
 
@@ -47,21 +46,6 @@ bool ResolveInstallDir(const std::string& requested, std::string& installDir, st
     }
     installDir = path;
     return true;
-}
-
-bool InstallDirIsProtected(const std::string& installDir, std::string& error) {
-    // The nearest folder that exists: what is made below it is root's and closed to others.
-    std::filesystem::path existing(installDir);
-    std::error_code ec;
-    while (existing.has_parent_path() && existing != existing.root_path() &&
-           !std::filesystem::exists(existing, ec)) {
-        existing = existing.parent_path();
-    }
-    std::string why;
-    if (zavro::platform::IsTrustedPath(existing.string(), &why)) return true;
-    error = "the install folder " + installDir + " is not protected from other users (" + why +
-            "); choose a folder below one only administrators can change";
-    return false;
 }
 
 ProductLayout MakeProductLayout(const std::string& installDir) {

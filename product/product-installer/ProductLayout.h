@@ -29,11 +29,6 @@ struct ProductLayout {
 // False with error set for a relative folder.
 bool ResolveInstallDir(const std::string& requested, std::string& installDir, std::string& error);
 
-// The product's programs run as root from the install folder, so no other account may be able to
-// change it: it and every folder above it (those that exist yet) must belong to root or this
-// process's user and be closed to others. False with error set otherwise.
-bool InstallDirIsProtected(const std::string& installDir, std::string& error);
-
 ProductLayout MakeProductLayout(const std::string& installDir);
 
 // True when a sandbox is in force (ZAVRO_ROOT set).

@@ -11,8 +11,10 @@
 #include "InstallerCommandLine.h"
 #include "Uninstallation.h"
 #include "platform/ProcessInfo.h"
+#include "platform/ProcessUmask.h"
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     using namespace zavro::product;
     const std::vector<std::string> args(argv + 1, argv + argc);
     InstallerCommandLine commandLine;

@@ -17,7 +17,7 @@
 #include "lmx/SoftwareUpdateConfig/SoftwareUpdateConfig.h"
 #include "lmx/XmlWriter.h"
 #include "platform/ErrorCodes.h"
-#include "platform/KnownFolders.h"
+#include "platform/FileModes.h"
 #include "platform/Utf.h"
 
 using namespace zavro::platform;
@@ -107,7 +107,7 @@ std::u16string Decode(const std::string& bytes) {
 // Write to a temporary file beside the target, flush it to disk, then rename over the target.
 HRESULT ReplaceFile(const std::string& path, const std::string& bytes, mode_t mode, std::string& error) {
     std::string folder = path.substr(0, path.rfind('/'));
-    if (!CreateFolderTree(folder)) {
+    if (!CreateFolderTree(folder, kSharedFolderMode)) {
         error = "cannot create " + folder;
         return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     }

@@ -29,7 +29,8 @@
 #include "ThreatDefinitionsAdaptor.h"
 #include "log/ClientLog.h"
 #include "log/ClientLogger.h"
-#include "platform/KnownFolders.h"
+#include "platform/FileModes.h"
+#include "platform/ProcessUmask.h"
 #include "service/ComBus.h"
 #include "service/ServiceInterfaces.h"
 
@@ -114,7 +115,9 @@ void OnSignal(int) {
 
 void StartLog() {
     std::string folder = ConfigurationFolder();
-    if (folder.empty() || !zavro::platform::CreateFolderTree(folder + "/Logs")) return;
+    if (folder.empty() ||
+        !zavro::platform::CreateFolderTree(folder + "/Logs", zavro::platform::kSharedFolderMode))
+        return;
     auto logger = std::make_shared<CClientLogger>();
     logger->Configure(folder + "/Logs", "TQAMService");
     logger->SetThreshold(LOG_LEVEL_VERBOSE);
@@ -134,6 +137,7 @@ bool Export(QDBusConnection& bus, Object& object) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::fputs(kHelp, stdout);

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileModes.h"
+
 namespace zavro::tqte {
 
 namespace {
@@ -220,7 +222,7 @@ bool PackageWriter::Open(const std::string& path, PackageKind kind, int32_t base
     m_header.baseVersion = kind == PackageKind::Full ? 0 : baseVersion;
     m_header.version = version;
     m_header.date = date;
-    m_file = std::fopen(m_temporary.c_str(), "wbe");
+    m_file = platform::OpenFileForWriting(m_temporary, 0644);
     if (!m_file) {
         error = "cannot write " + m_temporary + ": " + std::strerror(errno);
         return false;

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/FileModes.h"
 #include "tqte/DefinitionPackage.h"
 
 namespace zavro::tqte {
@@ -61,7 +62,7 @@ bool WriteCatalog(const std::string& folder, const DefinitionsCatalog& catalog) 
     }
     const std::string path = folder + "/" + kCatalogFileName;
     const std::string temporary = path + ".partial";
-    std::FILE* out = std::fopen(temporary.c_str(), "we");
+    std::FILE* out = platform::OpenFileForWriting(temporary, 0644);
     if (!out) return false;
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size() &&
                          std::fflush(out) == 0 && ::fsync(::fileno(out)) == 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "platform/FileModes.h"
 #include "tqte/DefinitionPackage.h"
 #include "tqte/DefinitionsCatalog.h"
 
@@ -82,7 +83,7 @@ bool DefinitionsInstaller::Apply(const std::vector<std::string>& packages, const
     if (packages.empty()) return true;
     const fs::path parent = fs::path(m_folder).parent_path();
     std::error_code ec;
-    fs::create_directories(parent, ec);
+    platform::CreateFolderTree(parent.string(), platform::kSharedFolderMode);
     FolderLock lock(m_folder + ".lock");
     if (!lock.held()) {
         error = CopyFailed("the definitions cannot be locked for the update: " +
@@ -136,9 +137,8 @@ bool DefinitionsInstaller::Apply(const std::vector<std::string>& packages, const
 }
 
 bool DefinitionsInstaller::Stage(bool startEmpty, ApplyError& error) {
-    std::error_code ec;
-    if (!fs::create_directory(m_staging, ec)) {
-        error = CopyFailed("the staging folder " + m_staging + " cannot be created: " + ec.message());
+    if (!platform::CreateFolderWithMode(m_staging, platform::kSharedFolderMode)) {
+        error = CopyFailed("the staging folder " + m_staging + " cannot be created: " + std::strerror(errno));
         return false;
     }
     if (!CarryOverOtherFiles(error)) return false;
@@ -225,7 +225,7 @@ bool DefinitionsInstaller::ApplyPackage(const std::string& path, ApplyError& err
         // A new file under a temporary name, renamed over the old one: a staged hard link to
         // the installed file is replaced, never written through.
         const std::string temporary = m_staging + "/.partial";
-        std::FILE* out = std::fopen(temporary.c_str(), "wbe");
+        std::FILE* out = platform::OpenFileForWriting(temporary, 0644);
         if (!out) {
             error = CopyFailed("cannot write " + temporary + ": " + std::strerror(errno));
             return false;

@@ -20,6 +20,8 @@
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "platform/ProcessInfo.h"
+#include "platform/ProcessUmask.h"
+#include "platform/Registry.h"
 #include "platform/UiLanguage.h"
 #include "platform/VersionInfo.h"
 #include "strings/MfcHelper.h"
@@ -54,6 +56,8 @@ std::string AppendPath(const std::string& base, std::string relative) {
 }  // namespace
 
 CInstallZAVROApp::CInstallZAVROApp() {
+    // Made before main, so before anything of this process creates a file: the log included.
+    zavro::platform::UseRootUmaskWhenRoot();
     // Everything of this process is worth a line from here on.
     SetClientLogLevel(LOG_LEVEL_VERBOSE);
     g_app = this;
@@ -76,6 +80,7 @@ bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     PrepareProfile();
     if (!PreparePathsAndFonts()) return false;
     if (!ReadCommandLine(arguments)) return false;
+    if (!MachineHiveIsUsable()) return false;
     if (m_optRavenringChoice) {
         // The elevated copy of a wizard that could not store the choice itself; no window.
         m_nExitCode = zavro::app::StoreRavenringChoiceHere(*this);
@@ -169,6 +174,18 @@ bool CInstallZAVROApp::TakeInstanceMutex() {
     m_pInstanceMutex = zavro::platform::InstanceLock::Acquire(kInstanceMutexName, &error);
     // Another installer runs in this session: leave quietly.
     return error != zavro::platform::ERROR_ALREADY_EXISTS;
+}
+
+bool CInstallZAVROApp::MachineHiveIsUsable() {
+    using namespace zavro::platform;
+    RegistryKey key;
+    RegistryKey::Open(RegistryHive::LocalMachine, "Software", key);
+    const std::string refusal = RegistryRefusal();
+    if (refusal.empty()) return true;
+    ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "%s", refusal.c_str());
+    zavro::app::ShowUserMessage(refusal, zavro::app::UserMessageIcon::Exclamation);
+    m_nExitCode = static_cast<int>(zavro::app::kExitInstallFailed);
+    return false;
 }
 
 bool CInstallZAVROApp::InitializeOle() {

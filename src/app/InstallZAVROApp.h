@@ -117,6 +117,9 @@ private:
     void PrepareProfile();
     bool PreparePathsAndFonts();
     bool ReadCommandLine(const std::vector<std::string>& arguments);
+    // False, with the reason logged and shown and the run failed (1603), when the registry store
+    // refuses the machine hive (another account could change it): nothing is decided from it.
+    bool MachineHiveIsUsable();
     bool HandleUpdateReminder();
 
     bool m_bOleInitialized = false;

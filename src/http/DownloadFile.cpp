@@ -10,13 +10,13 @@
 namespace zavro::http {
 
 int CreateDownloadFile(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 int OpenDownloadFile(const std::string& path, bool createNew) {
     int flags = O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     if (createNew) flags |= O_EXCL;
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return -1;
     struct stat st {};
     int error = 0;

@@ -12,6 +12,7 @@
 #include "log/ClientLog.h"
 #include "platform/EnvironmentStrings.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "platform/TrustedPath.h"
@@ -68,7 +69,7 @@ bool EnsureDirectory(std::string path) {
     }
     const size_t slash = path.rfind('/');
     if (slash != std::string::npos && slash > 0 && !EnsureDirectory(path.substr(0, slash))) return false;
-    if (::mkdir(path.c_str(), 0777) == 0) return true;
+    if (zavro::platform::CreateFolderWithMode(path, zavro::platform::kSharedFolderMode)) return true;
     zavro::platform::SetLastError(zavro::platform::ErrorFromErrno(errno));
     return false;
 }

@@ -198,7 +198,7 @@ int CClientLogger::OpenLockedLiveFile(const std::string& live) const {
     for (int attempt = 0; attempt < kReopenAttempts; ++attempt) {
         // Never through a link, and never anything but a plain file (a FIFO would block the record).
         const int fd =
-            ::open(live.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+            ::open(live.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
         if (fd < 0) return -1;
         if (!IsRegularFile(fd)) {
             ::close(fd);

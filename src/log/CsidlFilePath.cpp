@@ -1,8 +1,7 @@
 #include "log/CsidlFilePath.h"
 
-#include <sys/stat.h>
-
 #include "log/ClientLog.h"
+#include "platform/FileModes.h"
 #include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/Registry.h"
@@ -41,11 +40,8 @@ bool DetermineCsidlFilePath(const std::string& subfolder, std::string& path) {
     std::string result = *appData + "/" + company + "/" + product;
     if (!subfolder.empty()) result += "/" + subfolder;
 
-    // Make every folder along the way; failures (an existing folder among them) are ignored.
-    for (size_t pos = result.find('/', 1); pos != std::string::npos; pos = result.find('/', pos + 1)) {
-        ::mkdir(result.substr(0, pos).c_str(), 0777);
-    }
-    ::mkdir(result.c_str(), 0777);
+    // Make every folder along the way; a failure shows when the log file cannot be opened.
+    CreateFolderTree(result, kSharedFolderMode);
     path = result;
     return true;
 }

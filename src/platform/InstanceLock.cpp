@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
 #include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -35,7 +36,7 @@ std::string MachineLockFolder() {
 // must be root's alone whatever the umask.
 bool PrepareLockFolder(const std::string& folder) {
     if (folder != kRootLockFolder) {
-        CreateFolderTree(folder);
+        CreateFolderTree(folder, kSharedFolderMode);
         return true;
     }
     ::mkdir(folder.c_str(), 0755);

@@ -1,13 +1,12 @@
 #include "platform/KnownFolders.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
 #include "platform/InvokingUser.h"
 #include "platform/LastError.h"
 
@@ -22,11 +21,6 @@ std::string Env(const char* name) {
 std::string StripTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-bool IsFolder(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // An absolute path without "." or ".." parts, inside home.
@@ -99,7 +93,7 @@ std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create) {
         }
     }
     path = StripTrailingSlashes(path);
-    if (create && !CreateFolderTree(path)) return std::nullopt;
+    if (create && !CreateFolderTree(path, kSharedFolderMode)) return std::nullopt;
     return path;
 }
 
@@ -126,26 +120,6 @@ std::string RuntimeFolder() {
     }
     std::string runtime = Env("XDG_RUNTIME_DIR");
     return runtime.empty() ? std::string("/tmp") : StripTrailingSlashes(runtime);
-}
-
-bool CreateFolderTree(const std::string& path) {
-    if (path.empty()) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    for (size_t pos = path.find('/', 1); pos != std::string::npos; pos = path.find('/', pos + 1)) {
-        const std::string prefix = path.substr(0, pos);
-        if (::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) break;
-    }
-    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) {
-        SetLastError(ErrorFromErrno(errno));
-        return false;
-    }
-    if (!IsFolder(path)) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return false;
-    }
-    return true;
 }
 
 }  // namespace zavro::platform

@@ -27,7 +27,8 @@ std::string SandboxRoot();
 // elevated copy, the home of the user who started it.
 std::string HomeFolder();
 
-// The folder's path, without a trailing separator. With create, the folder is made when missing.
+// The folder's path, without a trailing separator. With create, the folder is made when missing
+// (mode 0755, as are the missing folders above it).
 // Empty when it cannot be determined (or, with create, cannot be made); the last error tells why.
 std::optional<std::string> KnownFolderPath(KnownFolder folder, bool create = false);
 
@@ -42,8 +43,5 @@ std::string UserConfigFolder();
 // Per-session folder for lock files: R/run in the sandbox, else $XDG_RUNTIME_DIR or /tmp; for an
 // elevated copy, the invoking user's /run/user/<uid> or /tmp.
 std::string RuntimeFolder();
-
-// mkdir -p; true when the folder exists afterwards.
-bool CreateFolderTree(const std::string& path);
 
 }  // namespace zavro::platform

@@ -1,6 +1,7 @@
 #include "platform/Registry.h"
 
 #include "platform/ErrorCodes.h"
+#include "platform/LastError.h"
 #include "platform/RegistryNames.h"
 #include "platform/RegistryStore.h"
 
@@ -57,6 +58,15 @@ size_t StringUnits(const RegistryValue& value) {
 }
 
 }  // namespace
+
+std::string RegistryErrorText(uint32_t code) {
+    if (code == ERROR_ACCESS_DENIED) {
+        if (std::string refusal = RegistryRefusal(); !refusal.empty()) return refusal;
+    }
+    std::string text = FormatSystemMessage(code);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    return text.empty() ? "error " + std::to_string(code) : text;
+}
 
 uint32_t RegistryKey::Open(RegistryHive hive, std::string_view path, RegistryKey& key) {
     key = RegistryKey();

@@ -41,6 +41,15 @@ struct RegistryValue {
     uint64_t AsQWord() const;
 };
 
+// Why this thread's last registry operation refused its hive, in plain words; empty when it did
+// not. A hive whose folder or files another account could change is never opened: the operation
+// fails with ERROR_ACCESS_DENIED, and this text says which part is wrong.
+std::string RegistryRefusal();
+
+// The text to show for a registry operation's result: the refusal when the store refused its
+// hive, else the system's message for the code (without its line end), else "error N".
+std::string RegistryErrorText(uint32_t code);
+
 // "HKEY_LOCAL_MACHINE" or "HKEY_CURRENT_USER".
 const char* RegistryHiveName(RegistryHive hive);
 

@@ -1,5 +1,6 @@
 #include "platform/RegistryStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <thread>
 
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
+#include "platform/HiveSafety.h"
 #include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -61,6 +64,9 @@ struct HiveConnection {
 };
 
 thread_local HiveConnection t_connections[2];
+
+// Why this thread's last operation refused its hive.
+thread_local std::string t_refusal;
 
 HiveConnection& ConnectionFor(RegistryHive hive) {
     return t_connections[hive == RegistryHive::LocalMachine ? 0 : 1];
@@ -179,9 +185,27 @@ Acquisition OpenConnection(HiveConnection& conn, const std::string& file, bool c
     return result;
 }
 
+Acquisition Refusal(std::string why) {
+    t_refusal = std::move(why);
+    Acquisition result;
+    result.error = ERROR_ACCESS_DENIED;
+    return result;
+}
+
+// A new hive's file, made before SQLite opens it (an empty file is an empty database) so that its
+// mode is the one meant whatever the umask; SQLite gives the -wal and -shm files the same mode.
+bool CreateHiveFile(RegistryHive hive, const std::string& file) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return errno == EEXIST;
+    const bool set = SetExactMode(fd, hive == RegistryHive::LocalMachine ? 0644 : 0600);
+    ::close(fd);
+    return set;
+}
+
 Acquisition Acquire(RegistryHive hive, bool create, bool readOnlyFallback) {
     HiveConnection& conn = ConnectionFor(hive);
     const std::string file = RegistryHiveFile(hive);
+    const std::string folder = file.substr(0, file.rfind('/'));
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         const int err = errno;
@@ -191,8 +215,13 @@ Acquisition Acquire(RegistryHive hive, bool create, bool readOnlyFallback) {
             result.error = ErrorFromErrno(err);
         } else if (!create) {
             result.missing = true;
-        } else if (!CreateFolderTree(file.substr(0, file.rfind('/')))) {
+        } else if (!CreateFolderTree(
+                       folder, hive == RegistryHive::LocalMachine ? kSharedFolderMode : kPrivateFolderMode)) {
             result.error = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_CANTWRITE;
+        } else if (std::string why; !HiveIsSafe(hive, file, why)) {
+            return Refusal(std::move(why));
+        } else if (!CreateHiveFile(hive, file)) {
+            result.error = ErrorFromErrno(errno);
         } else {
             return OpenConnection(conn, file, create, readOnlyFallback);
         }
@@ -205,6 +234,7 @@ Acquisition Acquire(RegistryHive hive, bool create, bool readOnlyFallback) {
         return result;
     }
     conn.Close();
+    if (std::string why; !HiveIsSafe(hive, file, why)) return Refusal(std::move(why));
     return OpenConnection(conn, file, create, readOnlyFallback);
 }
 
@@ -390,6 +420,7 @@ uint32_t RunRegistryTransaction(RegistryHive hive, HiveAccess access, uint32_t m
     // folder, database and the journal files SQLite opens along the way are the user's.
     const UserFileIdentity identity(hive == RegistryHive::CurrentUser ? InvokingUser() : std::nullopt);
     if (!identity) return ERROR_ACCESS_DENIED;
+    t_refusal.clear();
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(RegistryBusyTimeout());
     for (int attempt = 1;; ++attempt) {
@@ -398,6 +429,10 @@ uint32_t RunRegistryTransaction(RegistryHive hive, HiveAccess access, uint32_t m
         if (attempt >= kMaxAttempts || Clock::now() >= deadline) return ERROR_LOCK_VIOLATION;
         std::this_thread::sleep_for(std::chrono::milliseconds(std::min(attempt, 20)));
     }
+}
+
+std::string RegistryRefusal() {
+    return t_refusal;
 }
 
 uint32_t ErrorFromSqlite(int sqliteCode, bool writing) {

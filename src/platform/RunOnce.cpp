@@ -8,6 +8,7 @@
 
 #include "platform/EnvironmentStrings.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
 #include "platform/InvokingUser.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
@@ -100,7 +101,7 @@ uint32_t InstallRunOnceAutostart(const std::string& runnerPath) {
     // The entry is the user's: an elevated copy writes it as that user.
     const UserFileIdentity identity(InvokingUser());
     if (!identity) return ERROR_ACCESS_DENIED;
-    if (!CreateFolderTree(path.substr(0, path.find_last_of('/')))) return GetLastError();
+    if (!CreateFolderTree(path.substr(0, path.find_last_of('/')), kPrivateFolderMode)) return GetLastError();
     const std::string temporary = path + ".new";
     if (const uint32_t error = WriteNewFile(temporary, AutostartEntryText(exec)); error != ERROR_SUCCESS)
         return error;

@@ -7,7 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileModes.h"
+
 namespace zavro::update {
+
+using platform::kSharedFolderMode;
+using platform::SetExactMode;
 
 namespace {
 
@@ -53,11 +58,18 @@ int ExtractionFolder::FolderFd(const std::string& relativeFolder, std::string& e
     const std::string name = slash == std::string::npos ? relativeFolder : relativeFolder.substr(slash + 1);
     int fd = ::openat(parent, name.c_str(), kFolderFlags);
     if (fd < 0 && errno == ENOENT) {
-        if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+        const bool made = ::mkdirat(parent, name.c_str(), kSharedFolderMode) == 0;
+        if (!made && errno != EEXIST) {
             error = Why("cannot make the folder", relativeFolder);
             return -1;
         }
         fd = ::openat(parent, name.c_str(), kFolderFlags);
+        // The library runs under its caller's umask: a folder it made gets its mode in full.
+        if (fd >= 0 && made && !SetExactMode(fd, kSharedFolderMode)) {
+            ::close(fd);
+            error = Why("cannot set the mode of the folder", relativeFolder);
+            return -1;
+        }
     }
     if (fd < 0) {
         error = Why("cannot open the folder", relativeFolder);

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/KnownFolders.h"
+#include "platform/FileModes.h"
 #include "update/ExtractionFolder.h"
 #include "update/QuorlLog.h"
 #include "update/RarArchiveScan.h"
@@ -154,7 +154,7 @@ bool CopyData(archive* reader, int fd, const std::string& name, uint32_t& crc) {
 bool WriteFileEntry(archive* reader, archive_entry* entry, const std::string& name,
                     const std::string& relative, const uint32_t* expectedCrc, ExtractionFolder& folder) {
     std::string error;
-    const int fd = folder.CreateFile(relative, (archive_entry_perm(entry) & 0777) | 0600, error);
+    const int fd = folder.CreateFile(relative, (archive_entry_perm(entry) & 0755) | 0600, error);
     if (fd < 0) {
         LOG_ARCHIVE(LOG_LEVEL_ERROR, "Writing the archive entry <%s> failed: %s", name.c_str(),
                     error.c_str());
@@ -235,7 +235,8 @@ int ExtractFirewallArchive(const std::string& archivePath, const std::string& fo
     }
     ExtractionFolder target;
     std::string error;
-    if (!zavro::platform::CreateFolderTree(folder) || !target.Open(folder, error)) {
+    if (!zavro::platform::CreateFolderTree(folder, zavro::platform::kSharedFolderMode) ||
+        !target.Open(folder, error)) {
         LOG_ARCHIVE(LOG_LEVEL_ERROR, "The firewall definitions folder <%s> cannot be used. %s",
                     folder.c_str(), error.c_str());
         return -1;

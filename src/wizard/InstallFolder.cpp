@@ -6,6 +6,7 @@
 
 #include "platform/DiskSpace.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "strings/StringIds.h"
@@ -51,7 +52,9 @@ FolderSystem RealFolderSystem() {
         return folders;
     };
     system.freeBytes = [](const std::string& path) { return FreeBytesAvailable(path); };
-    system.createFolder = [](const std::string& path) { return CreateFolderTree(path); };
+    system.createFolder = [](const std::string& path) {
+        return CreateFolderTree(path, zavro::platform::kSharedFolderMode);
+    };
     return system;
 }
 

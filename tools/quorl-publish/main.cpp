@@ -10,6 +10,7 @@
 #include "Publisher.h"
 #include "Resigner.h"
 #include "Usage.h"
+#include "platform/ProcessUmask.h"
 
 namespace {
 
@@ -98,6 +99,7 @@ int Resign(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0 ||
                       std::strcmp(argv[1], "help") == 0)) {
         std::fputs(zavro::publish::kHelpText, stdout);

@@ -10,6 +10,7 @@
 #include "FetchCommand.h"
 #include "ServiceCommands.h"
 #include "Usage.h"
+#include "platform/ProcessUmask.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ bool AsksForHelp(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     if (argc < 2) {
         PrintUsage();
         return 2;

@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "Usage.h"
+#include "platform/ProcessUmask.h"
 #include "service/ServerConnection.h"
 
 namespace {
@@ -33,6 +34,7 @@ constexpr Command kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     if (argc < 2) {
         PrintUsage();
         return 2;

@@ -10,6 +10,7 @@
 
 #include "DocumentFile.h"
 #include "DocumentKinds.h"
+#include "platform/ProcessUmask.h"
 
 namespace {
 
@@ -63,6 +64,7 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     try {
         return Run(argc, argv);
     } catch (const std::exception& e) {

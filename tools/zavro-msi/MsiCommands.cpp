@@ -6,6 +6,7 @@
 #include "platform/ErrorCodes.h"
 #include "platform/InstallerDatabase.h"
 #include "platform/LastError.h"
+#include "platform/Registry.h"
 
 namespace zavro::msi {
 
@@ -35,9 +36,7 @@ int BadUsage(std::ostream& err, const std::string& reason) {
 }
 
 int Failed(std::ostream& err, const std::string& what, uint32_t code) {
-    std::string text = FormatSystemMessage(code);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    err << "zavro-msi: " << what << ": " << (text.empty() ? "error " + std::to_string(code) : text) << "\n";
+    err << "zavro-msi: " << what << ": " << platform::RegistryErrorText(code) << "\n";
     return 1;
 }
 

@@ -22,10 +22,7 @@ int Failure(RegStreams io, uint32_t code) {
         io.err << "ERROR: The system was unable to find the specified registry key or value.\n";
         return 1;
     }
-    std::string message = FormatSystemMessage(code);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-    if (message.empty()) message = "Error " + std::to_string(code) + ".";
-    io.err << "ERROR: " << message << "\n";
+    io.err << "ERROR: " << RegistryErrorText(code) << "\n";
     return 1;
 }
 

@@ -6,8 +6,10 @@
 
 #include "RegCommandLine.h"
 #include "RegCommands.h"
+#include "platform/ProcessUmask.h"
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     using namespace zavro::reg;
     const std::vector<std::string> args(argv + 1, argv + argc);
     RegCommandLine command;

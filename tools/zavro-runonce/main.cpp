@@ -6,6 +6,7 @@
 
 #include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
+#include "platform/ProcessUmask.h"
 #include "platform/Registry.h"
 #include "platform/RunOnce.h"
 
@@ -25,12 +26,6 @@ constexpr const char* kUsage =
     "started (or none was pending), 1 a program could not be started (the reason on standard\n"
     "error), 2 bad usage.\n";
 
-std::string ErrorText(uint32_t code) {
-    std::string text = FormatSystemMessage(code);
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-    return text.empty() ? "error " + std::to_string(code) : text;
-}
-
 int List() {
     RegistryKey key;
     if (RegistryKey::Open(RegistryHive::CurrentUser, kRunOnceKeyPath, key) != ERROR_SUCCESS) return 0;
@@ -45,6 +40,7 @@ int List() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    zavro::platform::UseRootUmaskWhenRoot();
     const std::string option = argc > 1 ? argv[1] : "";
     if (argc > 2 || (argc == 2 && option != "--list" && option != "--help" && option != "-h")) {
         std::cerr << "zavro-runonce: unexpected argument '" << (argc > 2 ? argv[2] : argv[1]) << "'\n"
@@ -62,7 +58,7 @@ int main(int argc, char** argv) {
                 std::cout << "Started " << name << ": " << commandLine << "\n";
             } else {
                 std::cerr << "zavro-runonce: cannot start " << name << " (" << commandLine
-                          << "): " << ErrorText(error) << "\n";
+                          << "): " << RegistryErrorText(error) << "\n";
             }
         });
     return result.failed == 0 ? 0 : 1;

@@ -3,21 +3,25 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "platform/EnvironmentStrings.h"
 #include "platform/ErrorCodes.h"
+#include "platform/FileModes.h"
 #include "platform/InstanceLock.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "platform/UiLanguage.h"
 #include "platform/Utf.h"
 #include "platform/VersionInfo.h"
+#include "support/ScopedUmask.h"
 #include "support/TestSandbox.h"
 
 using namespace zavro::platform;
@@ -62,7 +66,38 @@ TEST_F(SandboxTest, EveryKnownFolderLivesUnderTheSandboxRoot) {
 TEST_F(SandboxTest, CreatingAFolderWhereAFileStandsFails) {
     std::ofstream(m_root + "/opt") << "file";
     EXPECT_FALSE(KnownFolderPath(KnownFolder::ProgramFiles, true).has_value());
-    EXPECT_FALSE(CreateFolderTree(m_root + "/opt/sub"));
+    EXPECT_FALSE(CreateFolderTree(m_root + "/opt/sub", kSharedFolderMode));
+}
+
+// Libraries run under their caller's umask: what they make has the mode they ask for, neither
+// more open (umask 000) nor closed further (umask 077); what exists already stays as it is.
+TEST_F(SandboxTest, FoldersAndFilesGetExactlyTheirModeWhateverTheUmask) {
+    const std::string existing = m_root + "/existing";
+    ASSERT_EQ(::mkdir(existing.c_str(), 0700), 0);
+    for (const mode_t mask : {mode_t{0}, mode_t{077}}) {
+        for (const mode_t mode : {kPrivateFolderMode, kSharedFolderMode}) {
+            SCOPED_TRACE("umask " + std::to_string(mask) + ", mode " + std::to_string(mode));
+            const std::string top = existing + "/m" + std::to_string(mask) + "-" + std::to_string(mode);
+            {
+                const zavro::test::ScopedUmask umask(mask);
+                ASSERT_TRUE(CreateFolderTree(top + "/a/b", mode));
+                std::FILE* file = OpenFileForWriting(top + "/a/b/file", 0644);
+                ASSERT_NE(file, nullptr);
+                std::fclose(file);
+            }
+            for (const std::string& folder : {top, top + "/a", top + "/a/b"}) {
+                struct stat st {};
+                ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, mode) << folder;
+            }
+            struct stat st {};
+            ASSERT_EQ(::stat((top + "/a/b/file").c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0644u);
+        }
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(existing.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
 }
 
 TEST_F(SandboxTest, SecondHolderOfTheInstanceLockIsToldItAlreadyExists) {
