@@ -186,8 +186,8 @@ bool CInstallZAVROApp::TakeInstanceMutex(const std::vector<std::string>& argumen
     }
     // Going on without the guard would let two installers work on one product at once.
     const std::string why =
-        error == ERROR_ACCESS_DENIED
-            ? "it or its folder is not this account's own (another account may have made it)"
+        error == ERROR_FILE_EXISTS
+            ? "what stands at its name is not this account's own file (another account may have put it there)"
             : FormatSystemMessage(error);
     std::string text = "ZAVRO Setup cannot take its single-instance lock " +
                        InstanceLockPath(kInstanceMutexName) + ": " + why;

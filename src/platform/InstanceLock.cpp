@@ -62,13 +62,14 @@ bool PrepareLockFolder(const std::string& folder) {
 int OpenLockFile(const std::string& path, uid_t owner, uint32_t& error) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
-        error = ErrorFromErrno(errno);
+        // A link at the name is as foreign as another account's file.
+        error = errno == ELOOP ? ERROR_FILE_EXISTS : ErrorFromErrno(errno);
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != owner) {
         ::close(fd);
-        error = ERROR_ACCESS_DENIED;
+        error = ERROR_FILE_EXISTS;
         return -1;
     }
     return fd;

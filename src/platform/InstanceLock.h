@@ -13,9 +13,10 @@ namespace zavro::platform {
 class InstanceLock {
 public:
     // Takes the lock named name. Returns the held lock, or null with *error set:
-    // ERROR_ALREADY_EXISTS (183) when another process holds it, ERROR_ACCESS_DENIED (5) when the
-    // lock file at its name is no plain file of ours (another account's, in a shared folder) or
-    // root's lock folder is not root's alone, another code when the lock file cannot be made.
+    // ERROR_ALREADY_EXISTS (183) when another process holds it, ERROR_FILE_EXISTS (80) when what
+    // stands at its name is no plain file of ours (a link, another account's file in a shared
+    // folder), ERROR_ACCESS_DENIED (5) when root's lock folder is not root's alone, another code
+    // when the lock file cannot be made.
     static std::unique_ptr<InstanceLock> Acquire(const std::string& name, uint32_t* error);
 
     ~InstanceLock();

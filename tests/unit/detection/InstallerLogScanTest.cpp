@@ -89,7 +89,7 @@ TEST_F(InstallerLogScanTest, RootsLogLeavesATemporaryFolderOthersCanWrite) {
     const std::string own = m_sandbox->root() + "/var/log/zavro";
     EXPECT_EQ(InstallerLogFolder(), temp);
     ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
-    EXPECT_EQ(InstallerLogPath("/var/tmp/ZAVRO.5.4.0.bin", 411), own + "/CaldornZAVROInstaller.log");
+    EXPECT_EQ(InstallerLogPath("/var/tmp/ZAVROSetup-5.4.0", 411), own + "/CaldornZAVROInstaller.log");
     struct stat folder {};
     ASSERT_EQ(::lstat(own.c_str(), &folder), 0);
     EXPECT_TRUE(S_ISDIR(folder.st_mode));

@@ -72,7 +72,7 @@ TEST_F(SharedLockFolderTest, AnotherAccountsFileAtTheLocksNameIsRefusedNotTakenF
     ASSERT_GE(held, 0);
     ASSERT_EQ(::fchmod(held, 0666), 0);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    EXPECT_EQ(AccountTakesTheLock(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(AccountTakesTheLock(), ERROR_FILE_EXISTS);
     ::close(held);
 
     // The account's own file at that name is its lock, made fresh or left from an earlier run.
