@@ -143,7 +143,9 @@ WHAT IT DOES
   below it, and the service is started on the bus ZAVRO_SERVICE_BUS names (not at all without).
 
 LOG
-  $TEMP/OstrelZAVROInstaller.log (TEMP, else TMPDIR, else /tmp), replaced on every run. A failure
+  $TEMP/OstrelZAVROInstaller.log (TEMP, else TMPDIR, else /tmp), replaced on every run. Run as
+  root where other users can write there (/tmp), /var/log/zavro/OstrelZAVROInstaller.log instead.
+  A link or another user's file at the log's name is left alone, and no log is written. A failure
   is an "Error" line followed by "Return value 3.".
 
 EXIT STATUS

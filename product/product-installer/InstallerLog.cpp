@@ -1,9 +1,11 @@
 #include "InstallerLog.h"
 
+#include <unistd.h>
+
 #include <ctime>
 #include <iostream>
 
-#include "platform/FileModes.h"
+#include "platform/SharedFolder.h"
 
 namespace zavro::product {
 
@@ -21,8 +23,19 @@ std::string Now(const char* format) {
 }  // namespace
 
 InstallerLog::InstallerLog(const std::string& path) : m_path(path) {
-    m_file = platform::OpenFileForWriting(path, 0644);
-    if (m_file) Line("=== Logging started: " + Now("%m/%d/%Y  %H:%M:%S") + " ===");
+    // A fresh file, never through a link and never one someone else made: the folder may be shared.
+    std::string why;
+    const int fd = platform::CreateFreshFile(path, 0644, &why);
+    if (fd >= 0) {
+        m_file = ::fdopen(fd, "w");
+        if (!m_file) ::close(fd);
+    }
+    if (!m_file) {
+        std::cerr << "ZAVROSetup: the installation log is not written: "
+                  << (why.empty() ? path + " cannot be opened" : why) << "\n";
+        return;
+    }
+    Line("=== Logging started: " + Now("%m/%d/%Y  %H:%M:%S") + " ===");
 }
 
 InstallerLog::~InstallerLog() {

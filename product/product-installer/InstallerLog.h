@@ -12,8 +12,9 @@ namespace zavro::product {
 
 class InstallerLog {
 public:
-    // Starts a new log at path, replacing an older one: the setup program reports the first
-    // failure it finds, which must be this run's.
+    // Starts a new log at path, replacing an older one of ours: the setup program reports the
+    // first failure it finds, which must be this run's. A link or another account's file at path
+    // is left alone and no log is written (standard error says why).
     explicit InstallerLog(const std::string& path);
     ~InstallerLog();
     InstallerLog(const InstallerLog&) = delete;

@@ -133,6 +133,14 @@ CAppCommandLine::Option CAppCommandLine::MatchOption(const std::string& text) {
     return kNone;
 }
 
+bool CAppCommandLine::AsksForUnattended(const std::vector<std::string>& arguments) {
+    for (const std::string& word : arguments) {
+        std::string option;
+        if (IsOptionWord(word, option) && MatchOption(option) == kUnattended) return true;
+    }
+    return false;
+}
+
 bool CAppCommandLine::IsOptionWord(const std::string& word, std::string& optionText) {
     if (word.empty() || (word[0] != '/' && word[0] != '-')) return false;
     // On this system absolute paths begin with "/", and /I takes one: a word with a second "/"

@@ -71,6 +71,9 @@ public:
     // Whether a command-line word is an option, and the option text without its prefix. A word
     // that begins with "/" and holds a further "/" or names an existing path is a plain argument.
     static bool IsOptionWord(const std::string& word, std::string& optionText);
+    // Whether the words ask for an installation without a window (/Q), known before they are read
+    // in full: for what start-up does before that.
+    static bool AsksForUnattended(const std::vector<std::string>& arguments);
 
     int32_t m_nPendingOption = kNone;
     int32_t m_nPage = 0;

@@ -17,6 +17,7 @@
 #include "platform/Apartment.h"
 #include "platform/Elevation.h"
 #include "platform/ErrorCodes.h"
+#include "platform/InstanceLock.h"
 #include "platform/KnownFolders.h"
 #include "platform/LastError.h"
 #include "platform/ProcessInfo.h"
@@ -37,6 +38,8 @@ constexpr unsigned kMessagePendingDelayMs = 20000;
 
 constexpr int32_t kProductCodeBasic = 411;
 constexpr int kExitNoDisplay = 1;  // as for a display that cannot be reached
+constexpr const char* kAnotherInstanceRuns =
+    "Another ZAVRO Setup is running in this session; this one ends without changing anything.";
 
 constexpr const char* kResourcesFailed =
     "The ZAVRO Setup was not able to load the proper resources and cannot continue.\n\n"
@@ -75,7 +78,7 @@ CInstallZAVROApp* CInstallZAVROApp::Current() {
 bool CInstallZAVROApp::InitInstance(const std::vector<std::string>& arguments) {
     ReadVersionResource();
     ChooseLanguage();
-    if (!TakeInstanceMutex()) return false;
+    if (!TakeInstanceMutex(arguments)) return false;
     if (!InitializeOle()) return false;
     PrepareProfile();
     if (!PreparePathsAndFonts()) return false;
@@ -169,11 +172,41 @@ void CInstallZAVROApp::ChooseLanguage() {
     m_wLanguage = language;
 }
 
-bool CInstallZAVROApp::TakeInstanceMutex() {
+bool CInstallZAVROApp::TakeInstanceMutex(const std::vector<std::string>& arguments) {
+    using namespace zavro::platform;
     uint32_t error = 0;
-    m_pInstanceMutex = zavro::platform::InstanceLock::Acquire(kInstanceMutexName, &error);
-    // Another installer runs in this session: leave quietly.
-    return error != zavro::platform::ERROR_ALREADY_EXISTS;
+    m_pInstanceMutex = InstanceLock::Acquire(kInstanceMutexName, &error);
+    if (m_pInstanceMutex) return true;
+    const bool unattended = CAppCommandLine::AsksForUnattended(arguments);
+    if (error == ERROR_ALREADY_EXISTS) {
+        // Another installer runs in this session. Its window is the user's answer; a script or an
+        // administrator waiting for an unattended run is told, with a status that says nothing was done.
+        if (unattended) {
+            m_nExitCode = static_cast<int>(zavro::app::kExitAnotherSetupRuns);
+            zavro::app::PrintFailureLine(kAnotherInstanceRuns, zavro::app::kExitAnotherSetupRuns);
+        } else {
+            ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "%s", kAnotherInstanceRuns);
+        }
+        return false;
+    }
+    // Going on without the guard would let two installers work on one product at once.
+    const std::string why =
+        error == ERROR_FILE_EXISTS
+            ? "what stands at its name is not this account's own file (another account may have put it there)"
+            : FormatSystemMessage(error);
+    std::string text = "ZAVRO Setup cannot take its single-instance lock " +
+                       InstanceLockPath(kInstanceMutexName) + ": " + why;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+        text.pop_back();
+    text += ".";
+    m_nExitCode = static_cast<int>(zavro::app::kExitInstallFailed);
+    if (unattended) {
+        zavro::app::PrintFailureLine(text, zavro::app::kExitInstallFailed);
+    } else {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kContext, "%s", text.c_str());
+        zavro::app::ShowUserMessage(text, zavro::app::UserMessageIcon::Exclamation);
+    }
+    return false;
 }
 
 bool CInstallZAVROApp::MachineHiveIsUsable() {

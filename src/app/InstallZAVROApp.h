@@ -112,7 +112,7 @@ private:
     // Start-up steps, in the order InitInstance runs them; each returns false to end start-up.
     void ReadVersionResource();
     void ChooseLanguage();
-    bool TakeInstanceMutex();
+    bool TakeInstanceMutex(const std::vector<std::string>& arguments);
     bool InitializeOle();
     void PrepareProfile();
     bool PreparePathsAndFonts();

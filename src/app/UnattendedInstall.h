@@ -2,7 +2,8 @@
 // The installation without a window (/Q): the same state machine as the wizard's progress page,
 // ticking as fast as its work allows, with progress and the outcome on standard output and in the
 // log. The result is the installer's exit code: 0 installed, 3010 installed and a restart is
-// needed, 1603 failed, 1638 a newer version is installed (nothing was done).
+// needed, 1603 failed, 1638 a newer version is installed (nothing was done); start-up ends with
+// 1618 when another installer runs in the session.
 
 #include <chrono>
 #include <cstdint>
@@ -17,6 +18,7 @@ inline constexpr uint32_t kExitInstalled = 0;
 inline constexpr uint32_t kExitRestartNeeded = 3010;
 inline constexpr uint32_t kExitInstallFailed = 1603;
 inline constexpr uint32_t kExitNewerVersionInstalled = 1638;
+inline constexpr uint32_t kExitAnotherSetupRuns = 1618;  // another installer runs: nothing was done
 
 class UnattendedInstall : public IProgressView {
 public:

@@ -46,17 +46,6 @@ std::string PlatformChoice(const std::string& display) {
     if (display.empty()) return "offscreen";
     return display.rfind("WAYLAND_DISPLAY=", 0) == 0 ? "wayland;xcb;offscreen" : "xcb;offscreen";
 }
-
-// Whether the command line asks for an installation without a window, which needs no display.
-bool Unattended(const std::vector<std::string>& arguments) {
-    for (const std::string& word : arguments) {
-        std::string option;
-        if (CAppCommandLine::IsOptionWord(word, option) &&
-            CAppCommandLine::MatchOption(option) == CAppCommandLine::kUnattended)
-            return true;
-    }
-    return false;
-}
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -70,7 +59,8 @@ int main(int argc, char* argv[]) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     qInstallMessageHandler(&LogQtMessage);
 
-    const bool unattended = Unattended(arguments);
+    // An installation without a window needs no display.
+    const bool unattended = CAppCommandLine::AsksForUnattended(arguments);
     const std::string display = unattended ? std::string() : NamedDisplay();
     const std::string platform = unattended ? std::string("offscreen") : PlatformChoice(display);
     // Given as an option rather than through the environment, so programs started later (the

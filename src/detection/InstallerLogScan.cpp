@@ -1,6 +1,7 @@
 #include "detection/InstallerLogScan.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <charconv>
@@ -12,6 +13,7 @@
 #include "log/ClientLog.h"
 #include "platform/KnownFolders.h"
 #include "platform/PrivateTempFolder.h"
+#include "platform/SharedFolder.h"
 #include "strings/MfcHelper.h"
 #include "strings/StringIds.h"
 
@@ -38,15 +40,25 @@ bool MayRead(const std::string& logPath) {
 
 }  // namespace
 
+std::string InstallerLogFolder() {
+    using namespace zavro::platform;
+    const std::string temp = KnownFolderPath(KnownFolder::Temp).value_or(std::string());
+    if (::geteuid() != 0 || !OthersCanWriteIn(temp)) return temp;
+    // A fixed name in a shared folder is anyone's to take first; root's log also outlives a restart.
+    const std::string own = SandboxRoot() + "/var/log/zavro";
+    MakeRootOnlyFolder(own);
+    return own;
+}
+
 std::string InstallerLogPath(const std::string& packagePath, int32_t newProductCode) {
     const std::string name = FileName(packagePath);
     const size_t dot = name.find('.');
     const size_t tested = dot == std::string::npos ? 0 : dot + 1;
-    if (tested < name.size() && name[tested] == '4') return "CaldornZAVROInstaller.log";
-    const auto temp = zavro::platform::KnownFolderPath(zavro::platform::KnownFolder::Temp);
-    const std::string folder = temp ? *temp + "/" : std::string();
-    return folder + (newProductCode == kProductCodeFull ? "OstrelZAVROGildmarkInstaller.log"
-                                                        : "OstrelZAVROInstaller.log");
+    const bool otherName = tested < name.size() && name[tested] == '4';
+    return InstallerLogFolder() + "/" +
+           (otherName                            ? "CaldornZAVROInstaller.log"
+            : newProductCode == kProductCodeFull ? "OstrelZAVROGildmarkInstaller.log"
+                                                 : "OstrelZAVROInstaller.log");
 }
 
 bool FindFailureLine(const std::string& logPath, const std::string& marker, std::string& out) {

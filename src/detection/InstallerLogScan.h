@@ -5,10 +5,17 @@
 #include <cstdint>
 #include <string>
 
-// Where the product installer writes its log for this package: the temporary folder with
+// The folder of the product installer's log: the temporary folder (TEMP, TMPDIR, /tmp). For root,
+// when other accounts can write there (/tmp, for root without a TEMP of its own), root's own
+// /var/log/zavro instead (R/var/log/zavro in the sandbox; made when missing), which also outlives
+// a restart. The installer and the setup program that started it, with the same TEMP, agree.
+std::string InstallerLogFolder();
+
+// Where the product installer writes its log for this package: InstallerLogFolder() with
 // "OstrelZAVROInstaller.log" ("OstrelZAVROGildmarkInstaller.log" when the full edition is being
-// installed), except for packages whose file name has the digit 4 after its first full stop (or as
-// its first character when it has none): their log is "CaldornZAVROInstaller.log" in the current folder.
+// installed), or "CaldornZAVROInstaller.log" for packages whose file name has the digit 4 after its
+// first full stop (or as its first character when it has none). Always a full path: the installer
+// runs in another current folder than the setup program that reads the log.
 std::string InstallerLogPath(const std::string& packagePath, int32_t newProductCode);
 
 // Reads the installer's log line by line for the failure marker (IDS_INSTALLER_FAILURE_MARKER of the

@@ -13,8 +13,10 @@ namespace zavro::platform {
 class InstanceLock {
 public:
     // Takes the lock named name. Returns the held lock, or null with *error set:
-    // ERROR_ALREADY_EXISTS (183) when another process holds it, another code when
-    // the lock file cannot be made.
+    // ERROR_ALREADY_EXISTS (183) when another process holds it, ERROR_FILE_EXISTS (80) when what
+    // stands at its name is no plain file of ours (a link, another account's file in a shared
+    // folder), ERROR_ACCESS_DENIED (5) when root's lock folder is not root's alone, another code
+    // when the lock file cannot be made.
     static std::unique_ptr<InstanceLock> Acquire(const std::string& name, uint32_t* error);
 
     ~InstanceLock();
@@ -29,8 +31,10 @@ private:
     std::string m_path;
 };
 
-// The lock file's path for a name: the folder (the runtime folder; for a "Global\" name R/run in
-// the sandbox, /run/zavro for root), "zavro-", the name with "\" and "/" as "_", ".lock".
+// The lock file's path for a name: the folder, "zavro-", the name with "\" and "/" as "_", ".lock".
+// The folder is the runtime folder; root working for itself whose runtime folder other accounts can
+// write (/tmp, without a session) uses its own /run/zavro (R/run/zavro in the sandbox) instead. A
+// "Global\" name lies in R/run in the sandbox, /run/zavro for root.
 std::string InstanceLockPath(const std::string& name);
 
 }  // namespace zavro::platform

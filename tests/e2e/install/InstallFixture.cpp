@@ -108,7 +108,7 @@ void InstallFixture::CopyPackagesBesideTheProduct(const std::string& packages) {
     }
 }
 
-std::string InstallFixture::PackagesWithVersion(const std::string& version) {
+std::string InstallFixture::PackagesWithVersion(const std::string& version, const std::string& fileName) {
     const std::string payload = m_sandbox->scratch() + "/payload-" + version;
     const std::string packages = m_sandbox->scratch() + "/packages-" + version;
     fs::copy(BuildDir() + "/product-package/payload", payload, fs::copy_options::recursive);
@@ -118,14 +118,16 @@ std::string InstallFixture::PackagesWithVersion(const std::string& version) {
     WriteFile(payload + "/package.ini", ini);
     const ProgramOutput packed = RunProgramSeparately(
         {BuildProgram("product-pack"), "--program", BuildDir() + "/product-package/product-installer",
-         "--payload", payload, "--output", packages + "/ZAVROSetup"});
+         "--payload", payload, "--output", packages + "/" + fileName});
     EXPECT_EQ(packed.exitCode, 0) << packed.err;
 
     std::string catalog;
     for (std::string section : IniSections(ReadFile(BuildPackages() + "/packages.ini"))) {
-        if (section.rfind(kSoftwareSection, 0) == 0)
+        if (section.rfind(kSoftwareSection, 0) == 0) {
             section =
                 std::regex_replace(section, std::regex("\nversion( *)= [^\n]*"), "\nversion$1= " + version);
+            section.replace(0, std::string(kSoftwareSection).size(), "[" + fileName + "]");
+        }
         catalog += section;
     }
     WriteFile(packages + "/packages.ini", catalog);

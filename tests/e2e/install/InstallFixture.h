@@ -63,8 +63,9 @@ protected:
 
     // The build's publishing folder (build/packages).
     static std::string BuildPackages();
-    // A publishing folder like the build's whose product package carries another version.
-    std::string PackagesWithVersion(const std::string& version);
+    // A publishing folder like the build's whose product package carries another version, published
+    // under fileName.
+    std::string PackagesWithVersion(const std::string& version, const std::string& fileName = "ZAVROSetup");
     // A publishing folder with the threat definitions only: no "Software" at all.
     std::string PackagesWithoutSoftware();
     // Copies the build's packages other than the product package and the catalog into packages.

@@ -124,6 +124,17 @@ TEST_F(SetupUnattendedTest, RestartOutcomeExitsWith3010AndLeavesTheRestartToTheC
     EXPECT_FALSE(RestartAsked());
 }
 
+// The product installer runs in the install folder, the setup program elsewhere: the log it takes
+// the whole exit code from is found by its full path, whatever the package's name.
+TEST_F(SetupUnattendedTest, APackageNamedForVersion54HasItsRestartCodeFound) {
+    m_sandbox->SetEnv("ZAVRO_PRODUCT_OUTCOME", "restart");
+    ASSERT_NO_FATAL_FAILURE(Serve(PackagesWithVersion("5.4.0", "ZAVROSetup-5.4.0")));
+    const Ending ending = Run(RunMode::Quiet);
+    EXPECT_EQ(ending.exitCode, kStatusRestart) << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalledRestart)) << ending.output;
+    ExpectProductInstalled("5.4.0");
+}
+
 // The restart page's two ways out, worked with the keyboard on a display of the wizard's own.
 struct RestartChoice {
     const char* name;

@@ -96,7 +96,8 @@ TEST_F(ElevatedCopyTest, AnOrdinaryUsersSandboxIsNotHandedToTheElevatedCopy) {
     std::string why;
     auto account = SecondAccount(&why);
     if (!account) GTEST_SKIP() << why;
-    TempFolder folder("zavro-user-sandbox");
+    // Where the account can reach it, as its own folders are.
+    TempFolder folder("zavro-user-sandbox", "/tmp");
     ::chmod(folder.path().c_str(), 0755);
     const std::string theirs = folder.Child("sandbox");
     std::filesystem::create_directories(theirs);

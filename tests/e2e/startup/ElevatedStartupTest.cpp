@@ -54,8 +54,14 @@ TEST_F(ElevatedStartupTest, LinksPlantedInTheUsersFoldersLeadNowhere) {
     ASSERT_TRUE(m_user->PlantLink(LockFile(), m_user->Victim("made.lock")));
     ASSERT_TRUE(m_user->PlantLink(m_user->home() + "/.local/share/zavro/registry", m_user->Victim("folder")));
 
+    // The lock's name taken by a link: the run ends saying so, rather than going on unguarded.
     const ProgramOutput run = RunProgramSeparately({BuildProgram("zavro-setup"), "/H"});
-    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.exitCode, 1603 % 256) << run.err;
+    EXPECT_NE((run.out + run.err)
+                  .find("cannot take its single-instance lock " + LockFile() +
+                        ": what stands at its name is not this account's own file"),
+              std::string::npos)
+        << run.out << run.err;
     EXPECT_EQ(m_user->VictimChanges(), "");
 }
 

@@ -96,7 +96,7 @@ TEST_F(StartupTest, SupportedUserLanguageIsKept) {
     EXPECT_NE(LogText().find("Thread UI language is now: 1031"), std::string::npos);
 }
 
-TEST_F(StartupTest, SecondInstanceEndsSilentlyWhileTheFirstRuns) {
+TEST_F(StartupTest, SecondInstanceEndsWhileTheFirstRunsSayingSoWhenUnattended) {
     // The running installer's guard, held the way the first instance holds it.
     uint32_t error = 0;
     auto first =
@@ -104,6 +104,15 @@ TEST_F(StartupTest, SecondInstanceEndsSilentlyWhileTheFirstRuns) {
     ASSERT_TRUE(first);
     EXPECT_EQ(RunSetup("/H"), 0);
     EXPECT_EQ(m_output, "");  // no help: it ended before reading its command line
+
+    // An unattended run is not left to pass for a successful one: it says why it did nothing.
+    const ProgramOutput unattended = RunProgramSeparately({BuildProgram("zavro-setup"), "/Q"});
+    EXPECT_EQ(unattended.exitCode, 1618 % 256);
+    EXPECT_EQ(unattended.out, "");
+    EXPECT_NE(unattended.err.find("Another ZAVRO Setup is running in this session; this one ends without "
+                                  "changing anything. (exit status 1618)"),
+              std::string::npos)
+        << unattended.err;
 
     // An installer of another sandbox (its own runtime folder, as another session has) is not blocked.
     m_sandbox->SetEnv("ZAVRO_ROOT", m_root + "/other-session");

@@ -84,8 +84,10 @@ TEST_F(ProductPackageTest, ThePreviousLogGivesWayToTheNewOne) {
     EXPECT_EQ(LogText().find("Return value 3."), std::string::npos);
 }
 
-TEST_F(ProductPackageTest, APackageNamedWithA4AfterItsFirstFullStopLogsInTheCurrentFolder) {
-    const std::string package = m_sandbox.scratch() + "/ZAVROSetup.4";
+// The setup program runs the package in another current folder than its own, and finds the log
+// by the same full path.
+TEST_F(ProductPackageTest, APackageNamedWithA4AfterItsFirstFullStopLogsInTheTemporaryFolderToo) {
+    const std::string package = m_sandbox.scratch() + "/ZAVROSetup-5.4.0";
     fs::copy_file(Package(), package);
     const std::string folder = m_sandbox.scratch() + "/cwd";
     fs::create_directories(folder);
@@ -94,7 +96,9 @@ TEST_F(ProductPackageTest, APackageNamedWithA4AfterItsFirstFullStopLogsInTheCurr
     const auto run = Install(package, "fail");
     fs::current_path(previous);
     EXPECT_EQ(run.exitCode, kStatusFailure);
-    EXPECT_NE(ReadFile(folder + "/CaldornZAVROInstaller.log").find("Return value 3."), std::string::npos);
+    EXPECT_NE(ReadFile(m_sandbox.root() + "/tmp/CaldornZAVROInstaller.log").find("Return value 3."),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(folder + "/CaldornZAVROInstaller.log"));
     EXPECT_FALSE(fs::exists(m_sandbox.root() + "/tmp/OstrelZAVROInstaller.log"));
 }
 

@@ -73,13 +73,31 @@ TEST_F(InstallerLogScanTest, LogNameFollowsThePackageAndTheProduct) {
     } cases[] = {
         {"/tmp/d/ZAVRO.5.1.0.bin", 411, temp + "OstrelZAVROInstaller.log"},
         {"/tmp/d/ZAVRO.5.1.0.bin", 405, temp + "OstrelZAVROGildmarkInstaller.log"},
-        {"/tmp/d/ZAVRO.4.1.0.bin", 411, "CaldornZAVROInstaller.log"},
-        {"/tmp/d/ZAVRO.4.1.0.bin", 405, "CaldornZAVROInstaller.log"},
+        {"/tmp/d/ZAVRO.4.1.0.bin", 411, temp + "CaldornZAVROInstaller.log"},
+        {"/tmp/d/ZAVRO.4.1.0.bin", 405, temp + "CaldornZAVROInstaller.log"},
         {"/tmp/d.4/ZAVRO", 411, temp + "OstrelZAVROInstaller.log"},  // only the file name counts
-        {"/tmp/d/4ZAVRO", 411, "CaldornZAVROInstaller.log"},         // no full stop: the first character
-        {"C:\\Temp\\setup.4.exe", 411, "CaldornZAVROInstaller.log"},
+        {"/tmp/d/4ZAVRO", 411, temp + "CaldornZAVROInstaller.log"},  // no full stop: the first character
+        {"C:\\Temp\\setup.4.exe", 411, temp + "CaldornZAVROInstaller.log"},
     };
     for (const auto& c : cases) EXPECT_EQ(InstallerLogPath(c.package, c.product), c.log) << c.package;
+}
+
+// Root whose temporary folder every account can write logs in a folder of its own, which the setup
+// program, running with the same TEMP, reads the log from.
+TEST_F(InstallerLogScanTest, RootsLogLeavesATemporaryFolderOthersCanWrite) {
+    const std::string temp = m_sandbox->root() + "/tmp";
+    const std::string own = m_sandbox->root() + "/var/log/zavro";
+    EXPECT_EQ(InstallerLogFolder(), temp);
+    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
+    EXPECT_EQ(InstallerLogPath("/var/tmp/ZAVROSetup-5.4.0", 411), own + "/CaldornZAVROInstaller.log");
+    struct stat folder {};
+    ASSERT_EQ(::lstat(own.c_str(), &folder), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, 0u);
+    EXPECT_EQ(folder.st_mode & (S_IWGRP | S_IWOTH), 0u);
+
+    ASSERT_TRUE(WriteFile(own + "/OstrelZAVROInstaller.log", "MainEngineThread is returning 3010\n"));
+    EXPECT_EQ(FullInstallerExitCode(194, InstallerLogPath("/var/tmp/ZAVRO.5.1.0.bin", 411)), 3010u);
 }
 
 TEST_F(InstallerLogScanTest, ScanReadsTheLogOfThePackageWithTheLanguagesMarker) {
