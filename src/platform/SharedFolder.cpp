@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/FileModes.h"
 #include "platform/KnownFolders.h"
 
 namespace zavro::platform {
