@@ -81,8 +81,9 @@ bool HttpDownload(const QuorlRequestParameters& request, const std::string& down
     TqXmlQuorlManifest::CQuorl manifest;
     if (!ReadQuorlManifestLogged(manifestText, manifest, kContext)) return false;
 
-    const auto* package = GetNextPackage(manifest, parameters.RequestorPackageVersion, parameters.SiteId,
-                                         choice && choice->fullOnly);
+    const auto* package =
+        GetNextPackage(manifest, parameters.RequestorPackageVersion, parameters.SiteId,
+                       choice && choice->fullOnly ? PackageKinds::FullOnly : PackageKinds::Any);
     if (!package) {
         TRACE("No updates are available");
         return true;

@@ -94,13 +94,14 @@ const CQuorlPackage* SelectionPass(const CQuorl& manifest, bool wantIncremental,
 }  // namespace
 
 const CQuorlPackage* GetNextPackage(const CQuorl& manifest, const std::string& requestorVersion,
-                                    const std::string& siteId, bool fullOnly) {
-    return GetNextPackage(manifest, requestorVersion, siteId, zavro::platform::SystemVersionText(), fullOnly);
+                                    const std::string& siteId, PackageKinds kinds) {
+    return GetNextPackage(manifest, requestorVersion, siteId, zavro::platform::SystemVersionText(), kinds);
 }
 
 const CQuorlPackage* GetNextPackage(const CQuorl& manifest, const std::string& requestorVersion,
                                     const std::string& siteId, const std::string& systemVersion,
-                                    bool fullOnly) {
+                                    PackageKinds kinds) {
+    const bool fullOnly = kinds == PackageKinds::FullOnly;
     if (fullOnly) {
         QuorlLog(LOG_LEVEL_TRACE, kQuorlLogSystem, kContext,
                  "There are %d packages in this manifest; only a full package is wanted",

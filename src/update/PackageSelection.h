@@ -6,15 +6,18 @@
 
 #include "lmx/QuorlManifest/QuorlManifest.h"
 
+// Which packages may be chosen: any, or full packages only (never an incremental one).
+enum class PackageKinds { Any, FullOnly };
+
 // The chosen package, or null when none applies. The system version is the running system's.
-// With fullOnly, incremental packages are not considered.
 const TqXmlQuorlManifest::CQuorlPackage* GetNextPackage(const TqXmlQuorlManifest::CQuorl& manifest,
                                                         const std::string& requestorVersion,
-                                                        const std::string& siteId, bool fullOnly = false);
+                                                        const std::string& siteId,
+                                                        PackageKinds kinds = PackageKinds::Any);
 
 // As above with the system version given ("6.1").
 const TqXmlQuorlManifest::CQuorlPackage* GetNextPackage(const TqXmlQuorlManifest::CQuorl& manifest,
                                                         const std::string& requestorVersion,
                                                         const std::string& siteId,
                                                         const std::string& systemVersion,
-                                                        bool fullOnly = false);
+                                                        PackageKinds kinds = PackageKinds::Any);

@@ -14,6 +14,9 @@ namespace {
 
 constexpr const char* kDownloadFailed =
     "Your installation failed during installer download. Please try again later. ";
+// The same in the log, which writes line breaks as escapes.
+constexpr const char* kDownloadFailedInLog =
+    "Your installation failed during installer download.\\x0aPlease try again later.\\x0a";
 
 enum class Fault { UnknownHost, ClosedPort, NotFound };
 
@@ -80,7 +83,7 @@ TEST_F(FailureCauseTest, TheWizardShowsTheCauseOnItsErrorPage) {
     ASSERT_NO_FATAL_FAILURE(PointAt("http://127.0.0.1:" + port + "/QUORL/quorl.aspx"));
     const Ending ending = Run(RunMode::Wizard);
     ASSERT_EQ(ending.page, kPageError) << RecordsText();
-    EXPECT_NE(RecordContaining(std::string("Message displayed: ") + kDownloadFailed +
+    EXPECT_NE(RecordContaining(std::string("Message displayed: ") + kDownloadFailedInLog +
                                "Connection refused by 127.0.0.1:" + port),
               "")
         << RecordsText();

@@ -255,8 +255,11 @@ TEST_F(HostileServerTest, ADownloadFolderThatIsAnotherUsersLinkIsRefused) {
         const DownloadOutcome outcome = Download(kRequest, 0, nullptr, folder);
         EXPECT_EQ(outcome.result, 0);
         EXPECT_THAT(FolderEntries(elsewhere), IsEmpty());
-        EXPECT_THAT(Messages(m_log.Records()),
-                    Contains(HasSubstr("is a symbolic link owned by another user (uid 4242)")));
+        // Root refuses it as a folder another account can change, before it looks at the link itself.
+        EXPECT_THAT(
+            Messages(m_log.Records()),
+            Contains(::testing::AnyOf(HasSubstr("is a symbolic link owned by another user (uid 4242)"),
+                                      HasSubstr("planted belongs to user 4242"))));
     }
     // A link of our own is followed as before.
     ASSERT_EQ(::lchown(link.c_str(), ::geteuid(), ::getegid()), 0);
