@@ -1,5 +1,7 @@
 #include "TestSandbox.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 
@@ -19,6 +21,16 @@ TestSandbox::TestSandbox() : m_folder("zavro-sandbox") {
           "NO_PROXY", "SSL_CERT_FILE", "ZAVRO_HTTP_STALL_SECONDS", "ZAVRO_HTTP_TIMEOUT_SECONDS"}) {
         SetEnv(name, std::nullopt);
     }
+}
+
+std::string TestSandbox::SharedFolder(const std::string& relative) const {
+    const std::filesystem::path root(m_root);
+    ::chmod(root.parent_path().c_str(), 0711);
+    ::chmod(root.c_str(), 0755);
+    const std::string folder = m_root + "/" + relative;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    return ::chmod(folder.c_str(), 01777) == 0 ? folder : std::string();
 }
 
 TestSandbox::~TestSandbox() {

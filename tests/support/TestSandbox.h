@@ -24,6 +24,11 @@ public:
     // A scratch folder beside the root, for downloads, configurations and server files.
     const std::string& scratch() const { return m_scratch; }
 
+    // Makes root()/relative a folder every account may write, as /tmp is (mode 1777), and lets
+    // other accounts pass through the folders above it, as through / to /tmp. Its path, or empty
+    // when it cannot be made so.
+    std::string SharedFolder(const std::string& relative) const;
+
     // Sets (or with nullopt removes) an environment variable until the sandbox goes away.
     void SetEnv(const std::string& name, const std::optional<std::string>& value);
 

@@ -72,13 +72,8 @@ protected:
                                  "LANGUAGE", "PKEXEC_UID", "SUDO_UID", "XDG_RUNTIME_DIR"})
             m_sandbox->SetEnv(name, std::nullopt);
         m_sandbox->SetEnv("LANG", "en_US.UTF-8");
-        const std::filesystem::path root = m_sandbox->root();
-        // The account passes through the test's folders to the shared one, as through / to /tmp.
-        ::chmod(root.parent_path().c_str(), 0711);
-        ::chmod(root.c_str(), 0755);
-        m_runtime = root.string() + "/run";
-        std::filesystem::create_directories(m_runtime);
-        ASSERT_EQ(::chmod(m_runtime.c_str(), 01777), 0);
+        m_runtime = m_sandbox->SharedFolder("run");
+        ASSERT_NE(m_runtime, "");
     }
 
     // An unattended run whose command line is refused: it is read only once the lock is held, so

@@ -22,11 +22,8 @@ TEST_F(ProductPackageTest, WithASharedTemporaryFolderRootLogsInItsOwnFolderAndLe
     const auto account = SecondAccount(&why);
     if (!account) GTEST_SKIP() << why;
     const fs::path root = m_sandbox.root();
-    // The account passes through the test's folders to the shared one, as through / to /tmp.
-    ::chmod(root.parent_path().c_str(), 0711);
-    ::chmod(root.c_str(), 0755);
-    const std::string temp = root.string() + "/tmp";
-    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
+    const std::string temp = m_sandbox.SharedFolder("tmp");
+    ASSERT_NE(temp, "");
     const std::string planted = temp + "/OstrelZAVROInstaller.log";
     const std::string victim = m_sandbox.scratch() + "/root-file";
     const std::string ownLog = root.string() + "/var/log/zavro/OstrelZAVROInstaller.log";

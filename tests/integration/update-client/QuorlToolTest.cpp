@@ -64,10 +64,8 @@ TEST_F(QuorlToolTest, WithoutAFolderItDownloadsIntoAFreshFolderOfItsOwn) {
     std::string why;
     const auto account = SecondAccount(&why);
     if (!account) GTEST_SKIP() << why;
-    const std::string shared = m_sandbox.root() + "/tmp";
-    ::chmod(std::filesystem::path(m_sandbox.root()).parent_path().c_str(), 0755);
-    ::chmod(m_sandbox.root().c_str(), 0755);
-    ::chmod(shared.c_str(), 01777);
+    const std::string shared = m_sandbox.SharedFolder("tmp");
+    ASSERT_NE(shared, "");
     ASSERT_TRUE(
         DoAs(*account, [&] { return ::mkdir((shared + "/zavro-setup-5.1.2.bin").c_str(), 0777) == 0; }));
 

@@ -33,13 +33,8 @@ protected:
         m_sandbox = std::make_unique<TestSandbox>();
         m_sandbox->SetEnv("PKEXEC_UID", std::nullopt);
         m_sandbox->SetEnv("SUDO_UID", std::nullopt);
-        const std::filesystem::path root = m_sandbox->root();
-        // The account passes through the test's folders to the shared one, as through / to /tmp.
-        ::chmod(root.parent_path().c_str(), 0711);
-        ::chmod(root.c_str(), 0755);
-        m_runtime = root.string() + "/run";
-        std::filesystem::create_directories(m_runtime);
-        ASSERT_EQ(::chmod(m_runtime.c_str(), 01777), 0);
+        m_runtime = m_sandbox->SharedFolder("run");
+        ASSERT_NE(m_runtime, "");
     }
 
     // What the account gets when it takes the lock.
