@@ -16,7 +16,8 @@ std::string InstallFolder() {
     if (RegistryKey::Open(RegistryHive::LocalMachine, "Software\\VODUZad", key) != ERROR_SUCCESS) return {};
     std::string folder;
     if (key.QueryString("INSTALLDIR", folder) != ERROR_SUCCESS) return {};
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    // Only "/" separates: a backslash is part of a name here.
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder;
 }
 

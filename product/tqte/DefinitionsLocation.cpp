@@ -15,9 +15,8 @@ std::string DefinitionsFolder(const void* anchor) {
     std::string installDir;
     if (RegistryKey::Open(RegistryHive::LocalMachine, "Software\\VODUZad", key) == 0 &&
         key.QueryString("INSTALLDIR", installDir) == 0) {
-        // Installers write the folder with a closing separator of either kind.
-        while (installDir.size() > 1 && (installDir.back() == '/' || installDir.back() == '\\'))
-            installDir.pop_back();
+        // Installers may write the folder with a closing "/"; a backslash is part of a name here.
+        while (installDir.size() > 1 && installDir.back() == '/') installDir.pop_back();
         if (!installDir.empty()) return installDir + "/Definitions";
     }
     Dl_info info{};

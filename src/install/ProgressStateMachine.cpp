@@ -118,11 +118,26 @@ void CProgressStateMachine::Stop() {
     m_pictureTimer.stop();
 }
 
-std::string CProgressStateMachine::InstallerCommandLine(const std::string& installerPath,
-                                                        const std::string& installDir) {
+namespace {
+
+// The installer options of the -v argument, split by the installer with the Windows rules.
+std::string InstallerOptions(const std::string& installDir) {
     std::string folder = installDir;
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return FileName(installerPath) + " -s -v\"INSTALLDIR=\\\"" + folder + "\\\" /qn /norestart\"";
+    return "INSTALLDIR=" + zavro::platform::QuoteCommandLineArgument(folder) + " /qn /norestart";
+}
+
+}  // namespace
+
+std::string CProgressStateMachine::InstallerCommandLine(const std::string& installerPath,
+                                                        const std::string& installDir) {
+    return FileName(installerPath) + " -s -v" +
+           zavro::platform::QuoteCommandLineArgument(InstallerOptions(installDir));
+}
+
+std::vector<std::string> CProgressStateMachine::InstallerArguments(const std::string& installerPath,
+                                                                   const std::string& installDir) {
+    return {installerPath, "-s", "-v" + InstallerOptions(installDir)};
 }
 
 void CProgressStateMachine::OnTimer() {
@@ -257,8 +272,10 @@ void CProgressStateMachine::StateProductDownloaded() {
     if (!zavro::install::RecordInstallationUnderway(installDir))
         ClientLog(LOG_LEVEL_ERROR, kSystem, kOnTimer, "The installation could not be recorded as under way.");
     uint32_t error = 0;
-    m_pInstaller =
-        zavro::platform::Process::StartApplication(m_strInstallerPath, commandLine, installDir, &error);
+    // Started with its arguments as they are: a command line split again would break a folder
+    // name with a quote in it.
+    m_pInstaller = zavro::platform::Process::StartArguments(
+        InstallerArguments(m_strInstallerPath, installDir), installDir, &error);
     if (!m_pInstaller) {
         if (!m_bFinishInterrupted) zavro::install::ClearInstallationUnderway();
         ClientLog(LOG_LEVEL_TRACE, kSystem, kOnTimer, "Creating Install process failed with error code: %d",

@@ -98,9 +98,14 @@ public:
     void ThreatDefMergeCB(int32_t reserved, int32_t status, int32_t count, int32_t index) override;
     void ScanProgressStateCB(int32_t state, bool flag) override;
 
-    // The command line the product installer is started with: its file name, then the Windows
-    // Installer options with INSTALLDIR (one trailing separator of the folder removed).
+    // The product installer's start as the log shows it, one command line: its file name, then the
+    // Windows Installer options with INSTALLDIR (one trailing separator of the folder removed).
     static std::string InstallerCommandLine(const std::string& installerPath, const std::string& installDir);
+    // The arguments the product installer is started with: the program, "-s" and "-v" with the
+    // installer options as one argument, the folder quoted for the installer's own split of them
+    // (any folder name reaches it whole, a quote or a trailing backslash in it too).
+    static std::vector<std::string> InstallerArguments(const std::string& installerPath,
+                                                       const std::string& installDir);
 
 private:
     // One function per state that does something on a tick.

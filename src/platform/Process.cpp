@@ -186,6 +186,24 @@ int BecomeAndExecute(const UserAccount& account, const std::vector<char*>& argv,
 
 }  // namespace
 
+std::string QuoteCommandLineArgument(const std::string& argument) {
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (const char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes before a quote are doubled, and the quote itself is escaped.
+        quoted.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    // Those before the closing quote are doubled, so that it still closes.
+    quoted.append(2 * backslashes, '\\');
+    return quoted + "\"";
+}
+
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     std::vector<std::string> args;
     if (commandLine.empty()) return args;

@@ -23,6 +23,11 @@ namespace zavro::platform {
 // the next blank (or, when it starts with a quote, at the next quote) and knows no escapes.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
+// The argument in double quotes, written so that SplitCommandLine gives it back as it is (an
+// argument after the program): quotes and the backslashes before them escaped, and the
+// backslashes at the end doubled.
+std::string QuoteCommandLineArgument(const std::string& argument);
+
 class Process {
 public:
     ~Process();

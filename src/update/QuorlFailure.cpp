@@ -6,7 +6,23 @@
 
 namespace zavro::update {
 namespace {
+
 thread_local QuorlFailure t_failure;
+
+// The transfer's kinds are handed on as libquorl's numbers.
+using zavro::http::TransferFailureKind;
+static_assert(static_cast<int32_t>(TransferFailureKind::None) == QUORL_FAILURE_NONE);
+static_assert(static_cast<int32_t>(TransferFailureKind::NameNotResolved) == QUORL_FAILURE_NAME_NOT_RESOLVED);
+static_assert(static_cast<int32_t>(TransferFailureKind::ConnectionRefused) ==
+              QUORL_FAILURE_CONNECTION_REFUSED);
+static_assert(static_cast<int32_t>(TransferFailureKind::CannotConnect) == QUORL_FAILURE_CANNOT_CONNECT);
+static_assert(static_cast<int32_t>(TransferFailureKind::HttpStatus) == QUORL_FAILURE_HTTP_STATUS);
+static_assert(static_cast<int32_t>(TransferFailureKind::TimedOut) == QUORL_FAILURE_TIMED_OUT);
+static_assert(static_cast<int32_t>(TransferFailureKind::SecureConnection) == QUORL_FAILURE_SECURE_CONNECTION);
+static_assert(static_cast<int32_t>(TransferFailureKind::ConnectionBroken) == QUORL_FAILURE_CONNECTION_BROKEN);
+static_assert(static_cast<int32_t>(TransferFailureKind::Other) == QUORL_FAILURE_OTHER);
+static_assert(static_cast<int32_t>(TransferFailureKind::FileWrite) == QUORL_FAILURE_LOCAL_FILE);
+
 }  // namespace
 
 void ForgetQuorlFailure() {

@@ -81,7 +81,8 @@ std::optional<std::string> InstalledDefinitionsFolder() {
         key.QueryString("INSTALLDIR", folder) != 0 || folder.empty()) {
         return std::nullopt;
     }
-    while (folder.size() > 1 && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+    // Only "/" separates: a backslash is part of a name here.
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     return folder + "/Definitions";
 }
 

@@ -135,6 +135,18 @@ TEST_F(SetupUnattendedTest, APackageNamedForVersion54HasItsRestartCodeFound) {
     ExpectProductInstalled("5.4.0");
 }
 
+// The product installer gets its arguments as they are: a folder with a quote and a trailing
+// backslash in its name reaches it whole, and the product is installed there.
+TEST_F(SetupUnattendedTest, AnInstallFolderWithAQuoteAndATrailingBackslashInstalls) {
+    ASSERT_NO_FATAL_FAILURE(Serve(BuildPackages()));
+    const std::string folder = m_sandbox->root() + "/opt/say \"ZAVRO\" here\\";
+    const Ending ending = Run(RunMode::Quiet, {"/I", folder});
+    EXPECT_EQ(ending.exitCode, 0) << ending.output << ending.errors << RecordsText();
+    EXPECT_EQ(ending.lines, WithFinal(kInstallStages, kInstalled)) << ending.output;
+    for (const char* file : {"tqamd", "tqam", "libtqte.so", "Definitions/incompats.dat"})
+        EXPECT_TRUE(FileExists(folder + "/" + file)) << file;
+}
+
 // The restart page's two ways out, worked with the keyboard on a display of the wizard's own.
 struct RestartChoice {
     const char* name;
