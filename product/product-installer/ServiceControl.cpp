@@ -32,11 +32,6 @@ namespace {
 constexpr int kStartTimeoutMs = 20000;
 constexpr int kStopTimeoutMs = 10000;
 
-std::string Env(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
 // Running and not a zombie: a detached service is reaped by whoever adopted it, maybe late.
 bool ProcessAlive(pid_t pid) {
     if (pid <= 0 || ::kill(pid, 0) != 0) return false;
@@ -152,7 +147,7 @@ bool ServiceControl::Start(const std::string& program, bool& started, std::strin
         started = true;
         return true;
     }
-    const std::string bus = Env("ZAVRO_SERVICE_BUS");
+    const std::string bus = platform::ServiceBusAddress();
     if (bus.empty()) {
         m_log("No service bus in this sandbox (ZAVRO_SERVICE_BUS is not set); the service is not started.");
         return true;

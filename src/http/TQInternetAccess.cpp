@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -497,7 +498,14 @@ bool RunRequest(const std::string& url, const std::string& logUrl, const std::st
 
     const std::string logPath = zavro::http::DoublePercent(parts->path);
     const uint64_t expectedBytes = filePath.empty() ? zavro::http::TextBody::kMaxBytes : options.maxBodyBytes;
-    if (!session.OpenRequest(*parts, zavro::http::TimeoutsFor(expectedBytes))) {
+    zavro::http::SessionTimeouts timeouts = zavro::http::TimeoutsFor(expectedBytes);
+    if (options.maxSeconds > 0) {
+        timeouts.connectSeconds = std::min(timeouts.connectSeconds, options.maxSeconds);
+        timeouts.totalSeconds = timeouts.totalSeconds > 0
+                                    ? std::min(timeouts.totalSeconds, options.maxSeconds)
+                                    : options.maxSeconds;
+    }
+    if (!session.OpenRequest(*parts, timeouts)) {
         HTTP_LOG(callback, LOG_LEVEL_ERROR, kContext,
                  "WinHttpOpenRequest of <%s> failed error [%d]. Request not performed.", logPath.c_str(),
                  AsInt(session.LastError()));

@@ -52,6 +52,9 @@ struct TransferOptions {
     std::function<void(const char* data, size_t size)> onBodyWritten;
     // Updated as the transfer goes, when given.
     TransferReport* report = nullptr;
+    // The most seconds the connection and the whole transfer may take (0: the layer's own limits),
+    // for a caller that only needs to know whether an answer comes at all.
+    long maxSeconds = 0;
 };
 
 }  // namespace zavro::http

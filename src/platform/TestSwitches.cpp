@@ -30,4 +30,10 @@ std::optional<std::string> TestSwitch(const char* name) {
     return std::string(value);
 }
 
+std::string ServiceBusAddress() {
+    const char* address = std::getenv("ZAVRO_SERVICE_BUS");
+    if (!address || (::geteuid() == 0 && !TestSwitchesAllowed())) return {};
+    return address;
+}
+
 }  // namespace zavro::platform

@@ -20,4 +20,9 @@ bool SandboxFitForRoot();
 // The switch's value when it is set, not empty and test switches are allowed; else nothing.
 std::optional<std::string> TestSwitch(const char* name);
 
+// The private bus the product service is on (ZAVRO_SERVICE_BUS), empty for the system bus. An
+// ordinary user's own business anywhere; a process running as root takes it only inside a sandbox
+// it may take test switches from, lest it ask someone else's service what to load or trust.
+std::string ServiceBusAddress();
+
 }  // namespace zavro::platform

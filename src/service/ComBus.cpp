@@ -34,14 +34,6 @@ const QString kConnectionName = QStringLiteral("zavro-service-bus");
 std::mutex g_busLock;
 std::string g_busAddress;  // the ZAVRO_SERVICE_BUS the connection was made for
 
-// A private bus in ZAVRO_SERVICE_BUS is an ordinary user's own business; a root process takes
-// it only inside a test sandbox, lest it ask someone else's service for what to load or trust.
-std::string WantedAddress() {
-    const char* address = std::getenv("ZAVRO_SERVICE_BUS");
-    if (!address || (::geteuid() == 0 && !TestSwitchesAllowed())) return {};
-    return address;
-}
-
 // The object's own interfaces as its introspection lists them (the bus's standard ones left out).
 QStringList ObjectInterfaces(const QString& xml) {
     QStringList names;
@@ -60,7 +52,7 @@ QStringList ObjectInterfaces(const QString& xml) {
 
 QDBusConnection ServiceBus() {
     std::lock_guard<std::mutex> lock(g_busLock);
-    const std::string wanted = WantedAddress();
+    const std::string wanted = zavro::platform::ServiceBusAddress();
     QDBusConnection connection(kConnectionName);
     if (connection.isConnected() && wanted == g_busAddress) return connection;
     QDBusConnection::disconnectFromBus(kConnectionName);
@@ -71,7 +63,7 @@ QDBusConnection ServiceBus() {
 }
 
 std::string ServiceBusDescription() {
-    const std::string wanted = WantedAddress();
+    const std::string wanted = zavro::platform::ServiceBusAddress();
     if (!wanted.empty()) return "the bus at " + wanted + " (ZAVRO_SERVICE_BUS)";
     if (std::getenv("ZAVRO_SERVICE_BUS"))
         return "the system bus (ZAVRO_SERVICE_BUS is not taken by a process running as root outside a test "

@@ -1,37 +1,41 @@
 #include "wizard/ShellHelper.h"
 
-#include <curl/curl.h>
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
 
-#include "http/CurlErrorMap.h"
+#include "http/TQAMInternetAccess.h"
 #include "log/ClientLog.h"
-#include "platform/ErrorCodes.h"
 #include "platform/LastError.h"
 #include "platform/NetworkState.h"
 
 namespace {
+
 constexpr const char* kSystem = "InstallZAVRO";
 constexpr const char* kContext = "CTQShellHelper::IsInternetAccessible";
+constexpr uint32_t kProxyAuthenticationRequired = 407;
+constexpr uint32_t kBadGateway = 502;
+constexpr uint32_t kGatewayTimeout = 504;
 
-// Opens a connection to the address's host and port and closes it again; 0 or the error code.
-uint32_t ConnectTo(const std::string& address, const InternetProxySettings& proxy) {
-    CURL* curl = curl_easy_init();
-    if (!curl) return zavro::platform::ERROR_NOT_ENOUGH_MEMORY;
-    curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, CTQShellHelper::kConnectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, CTQShellHelper::kConnectTimeoutMs);
-    // Only the proxy the installer was given; the environment's proxy variables do not apply.
-    std::string proxyAddress;
-    if (proxy.Enabled && !proxy.Address.empty()) {
-        proxyAddress = proxy.Address + (proxy.Port.empty() ? "" : ":" + proxy.Port);
-        curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 0L);
+// The HTTP layer's records go to the log; the check has no progress to follow.
+class CheckCallback : public TQAMInternetAccess::ITQAMInternetAccessCB {
+public:
+    bool TQAMInternetAccessCBHandler(uint32_t) override { return true; }
+    void LogMessage(int32_t level, const char* system, const char* context, const char* format, ...) override
+        __attribute__((format(printf, 5, 6))) {
+        va_list args;
+        va_start(args, format);
+        va_list copy;
+        va_copy(copy, args);
+        const int length = std::vsnprintf(nullptr, 0, format, copy);
+        va_end(copy);
+        std::vector<char> text(length > 0 ? static_cast<size_t>(length) + 1 : 1, '\0');
+        if (length > 0) std::vsnprintf(text.data(), text.size(), format, args);
+        va_end(args);
+        ClientLog(level, system, context, "%s", text.data());
     }
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxyAddress.c_str());
-    const CURLcode result = curl_easy_perform(curl);
-    curl_easy_cleanup(curl);
-    return result == CURLE_OK ? 0 : zavro::http::HttpErrorFromCurl(result);
-}
+};
+
 }  // namespace
 
 bool CTQShellHelper::IsInternetAccessible(const std::string& address, const InternetProxySettings& proxy) {
@@ -43,9 +47,17 @@ bool CTQShellHelper::IsInternetAccessible(const std::string& address, const Inte
                        "Could not find any available internet connections.");
         return false;
     }
-    if (const uint32_t error = ConnectTo(address, proxy)) {
-        ClientLogError(error, LOG_LEVEL_ERROR, kSystem, kContext,
-                       "Could not establish a connection to the download site.");
+    CheckCallback callback;
+    std::string answer;
+    uint32_t status = 0;
+    zavro::http::TransferOptions options;
+    options.maxSeconds = kAnswerSeconds;
+    TQInternetAccess(address, proxy.Enabled ? &proxy : nullptr, {}, &callback, answer, &status, options);
+    // A connection to a proxy proves nothing: only the service's own answer, whatever it says.
+    if (status == 0 || status == kProxyAuthenticationRequired || status == kBadGateway ||
+        status == kGatewayTimeout) {
+        ClientLog(LOG_LEVEL_ERROR, kSystem, kContext,
+                  "Could not establish a connection to the download site (HTTP status %u).", status);
         return false;
     }
     return true;

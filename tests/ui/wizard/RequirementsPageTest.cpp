@@ -1,6 +1,5 @@
 // The requirements page's notices, one at a time, and the update-site check behind the last one.
 
-#include <QTcpServer>
 #include <filesystem>
 
 #include "WizardFixture.h"
@@ -9,6 +8,7 @@
 #include "platform/Registry.h"
 #include "support/BuildPaths.h"
 #include "support/LoopbackPort.h"
+#include "support/ScriptedHttpServer.h"
 #include "wizard/PageRequirements.h"
 #include "wizard/RequirementNotices.h"
 #include "wizard/ShellHelper.h"
@@ -141,25 +141,38 @@ TEST_F(RequirementsPageTest, CancelEndsWithoutAQuestion) {
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST(InternetCheckTest, ConnectsToTheServiceHostAndLogsWhatFailed) {
+// The check asks the service itself, with the proxy rule every download follows: any answer of
+// the service counts, a closed port or a proxy's own refusal does not, and the environment's
+// proxy carries the request in a network where only the proxy reaches out.
+TEST(InternetCheckTest, AsksTheServiceAsTheDownloadsDo) {
     TestSandbox sandbox;
     EnsureApplication();
-    QTcpServer listener;
-    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
-    EXPECT_TRUE(CTQShellHelper::IsInternetAccessible(
-        "http://127.0.0.1:" + std::to_string(listener.serverPort()) + "/q"));
+    ScriptedHttpServer service;
+    ASSERT_TRUE(service.Start());
+    service.Script("*", {ScriptedResponse::Status(404)});
+    EXPECT_TRUE(CTQShellHelper::IsInternetAccessible(service.Url("/QUORL/quorl.aspx")));
     EXPECT_FALSE(CTQShellHelper::IsInternetAccessible(
-        "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/q"));
+        "http://127.0.0.1:" + std::to_string(FreeLoopbackPort()) + "/QUORL/quorl.aspx"));
 
-    // Through a proxy, the proxy is what must answer.
+    // A proxy given to the installer: its own "could not reach it" is no answer of the service.
+    ScriptedHttpServer proxyServer;
+    ASSERT_TRUE(proxyServer.Start());
+    proxyServer.Script("*", {ScriptedResponse::Status(502)});
     InternetProxySettings proxy;
     proxy.Enabled = true;
-    proxy.Address = "127.0.0.1";
-    proxy.Port = std::to_string(listener.serverPort());
-    EXPECT_TRUE(CTQShellHelper::IsInternetAccessible("http://192.0.2.1:9/q", proxy));
-    proxy.Port = std::to_string(FreeLoopbackPort());
-    EXPECT_FALSE(CTQShellHelper::IsInternetAccessible(
-        "http://127.0.0.1:" + std::to_string(listener.serverPort()), proxy));
+    proxy.Address = proxyServer.Address();
+    proxy.Port = std::to_string(proxyServer.Port());
+    EXPECT_FALSE(CTQShellHelper::IsInternetAccessible("http://quorl.invalid/QUORL/quorl.aspx", proxy));
+    proxyServer.Script("*", {ScriptedResponse::Status(200)});
+    EXPECT_TRUE(CTQShellHelper::IsInternetAccessible("http://quorl.invalid/QUORL/quorl.aspx", proxy));
+
+    // No proxy given: the environment's, as for the downloads. The service's name cannot even be
+    // resolved here; only the proxy reaches out.
+    sandbox.SetEnv("http_proxy", proxyServer.Url(""));
+    EXPECT_TRUE(CTQShellHelper::IsInternetAccessible("http://quorl.invalid/QUORL/quorl.aspx"));
+    const auto requests = proxyServer.Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().target, "http://quorl.invalid/QUORL/quorl.aspx");
 }
 
 TEST(InternetCheckTest, PolicyAddressWinsOverTheBuiltInOne) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTcpServer>
 #include <QTest>
 
 #include "app/EmbeddedFonts.h"
@@ -78,10 +77,11 @@ void WizardTest::TearDown() {
 void WizardTest::SetUpdateSiteReachable(bool reachable) {
     uint16_t port = 0;
     if (reachable) {
-        // A listening socket completes the connection in the kernel; nobody needs to accept it.
-        m_listener = std::make_unique<QTcpServer>();
-        ASSERT_TRUE(m_listener->listen(QHostAddress::LocalHost, 0));
-        port = m_listener->serverPort();
+        // Any answer of the service counts: its "not here" too.
+        m_listener = std::make_unique<ScriptedHttpServer>();
+        ASSERT_TRUE(m_listener->Start());
+        m_listener->Script("*", {ScriptedResponse::Status(404)});
+        port = m_listener->Port();
     } else {
         m_listener.reset();
         port = FreeLoopbackPort();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTcpServer>
 #include <QWidget>
 #include <deque>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "app/InstallZAVROApp.h"
+#include "support/ScriptedHttpServer.h"
 #include "support/TestSandbox.h"
 #include "wizard/InstallZAVRODlg.h"
 #include "wizard/StackedPage.h"
@@ -60,7 +60,7 @@ protected:
     bool m_openAddressesForReal = false;  // also hand the addresses to the desktop's opener
 
 private:
-    std::unique_ptr<QTcpServer> m_listener;
+    std::unique_ptr<ScriptedHttpServer> m_listener;  // the update service, when it is reachable
 };
 
 // The Qt application of the test program (created on first use).
